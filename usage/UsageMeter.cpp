@@ -71,6 +71,7 @@ juce::File UsageMeter::getUsageFile()
 int64_t UsageMeter::parseSampleCount (const juce::String& text)
 {
     auto t = text.getCharPointer();
+    t.incrementToEndOfWhitespace();
     const bool negative = *t == '-';
 
     if (*t == '-' || *t == '+')

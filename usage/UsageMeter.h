@@ -24,8 +24,9 @@ public:
     /** Documents / "MorvellianTech" / "Zeq-Grit" / "usage.xml". */
     static juce::File getUsageFile();
 
-    /** Reads a "samples" attribute: optional sign and leading digits, saturating at the 64-bit
-        limits; anything else ends the number, and no digits give 0. */
+    /** Reads a "samples" attribute as the framework reads integers (leading blanks, an optional
+        sign, then digits; anything else ends the number, no digits give 0), but saturating at the
+        64-bit limits instead of overflowing. */
     static int64_t parseSampleCount (const juce::String& text);
 
     juce::File usageFile;

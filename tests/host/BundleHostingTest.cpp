@@ -1,0 +1,192 @@
+#include "support/BundleHost.h"
+#include "support/TempHome.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace zeqgrit::test;
+
+const char* const hostOrder[] = {
+    "Drive", "Polarity", "Bias", "Pre-Cut", "Volume", "Mix", "Valve Mode", "Stage 2", "Tone Cut", "Sag",
+    "Sag Release", "Dyn Tone", "Octave", "Drift", "NAM Mix", "Starve", "Clean-up", "Chord Mode",
+    "Chord Bands", "Crossover Low", "Crossover High", "Band Tilt", "Chord Knee", "Bypass", "Analysis View",
+    "Test Tone", "Tone Freq", "Tone Level", "Play Sample", "Sample Level", "Loop Sample", "Chord Test",
+    "Bypass",
+};
+
+class HostedBundle : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        plugin = loadBuiltBundle();
+        ASSERT_NE (plugin, nullptr) << "cannot load " << ZEQGRIT_BUNDLE_PATH;
+    }
+
+    TempHome home;
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+};
+
+TEST_F (HostedBundle, DescribesItselfAsTheMakersEffect)
+{
+    const auto desc = plugin->getPluginDescription();
+    EXPECT_EQ (desc.name, "Zeq-Grit");
+    EXPECT_EQ (desc.manufacturerName, "Morvellian Tech");
+    EXPECT_EQ (desc.version, "1.3.0");
+    EXPECT_EQ (desc.category, "Fx");
+    EXPECT_FALSE (desc.isInstrument);
+    EXPECT_EQ (desc.pluginFormatName, "VST3");
+}
+
+TEST_F (HostedBundle, ListsThirtyTwoParametersThenTheFrameworksBypass)
+{
+    const auto& params = plugin->getParameters();
+    ASSERT_EQ (params.size(), (int) std::size (hostOrder));
+
+    for (int i = 0; i < params.size(); ++i)
+        EXPECT_EQ (params[i]->getName (1024), hostOrder[i]) << i;
+
+    // Only the framework's own switch is the host's bypass.
+    EXPECT_EQ (plugin->getBypassParameter(), params.getLast());
+
+    int automatable = 0;
+    for (int i = 0; i < 32; ++i)
+        automatable += params[i]->isAutomatable() ? 1 : 0;
+    EXPECT_EQ (automatable, 23);
+}
+
+TEST_F (HostedBundle, AcceptsMonoAndStereoAndNothingElse)
+{
+    const auto mono = juce::AudioChannelSet::mono();
+    const auto stereo = juce::AudioChannelSet::stereo();
+
+    const std::tuple<juce::AudioChannelSet, juce::AudioChannelSet, bool> cases[] = {
+        { mono, mono, true }, { stereo, stereo, true }, { mono, stereo, false }, { stereo, mono, false },
+    };
+
+    for (const auto& [in, out, accepted] : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (in);
+        layout.outputBuses.add (out);
+        EXPECT_EQ (plugin->checkBusesLayoutSupported (layout), accepted) << in.getDescription() << " -> " << out.getDescription();
+    }
+}
+
+TEST_F (HostedBundle, StateSavedByTheHostRestoresIntoAFreshInstance)
+{
+    auto* drive = findHostedParameter (*plugin, "Drive");
+    auto* valve = findHostedParameter (*plugin, "Valve Mode");
+    ASSERT_NE (drive, nullptr);
+    ASSERT_NE (valve, nullptr);
+
+    drive->setValueNotifyingHost (0.75f);
+    valve->setValueNotifyingHost (0.0f);
+
+    // Parameter changes reach the module through processing, as in a DAW.
+    plugin->prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    plugin->processBlock (buffer, midi);
+
+    juce::MemoryBlock state;
+    plugin->getStateInformation (state);
+    plugin->releaseResources();
+
+    auto restored = loadBuiltBundle();
+    ASSERT_NE (restored, nullptr);
+    restored->setStateInformation (state.getData(), (int) state.getSize());
+
+    // 0.75 lands on the nearest 0.01 dB step.
+    EXPECT_NEAR (findHostedParameter (*restored, "Drive")->getValue(), 0.75f, 1e-3f);
+    EXPECT_EQ (findHostedParameter (*restored, "Valve Mode")->getCurrentValueAsText(), "tanh");
+}
+
+TEST (HostTool, InfoListsTheModuleAndItsThirtyThreeParameters)
+{
+    juce::String output;
+    ASSERT_EQ (runHostTool ({ "info", ZEQGRIT_BUNDLE_PATH }, output), 0) << output;
+
+    const auto info = juce::JSON::parse (output);
+    EXPECT_EQ (info["vendor"].toString(), "Morvellian Tech");
+    EXPECT_EQ (info["name"].toString(), "Zeq-Grit");
+    EXPECT_EQ (info["version"].toString(), "1.3.0");
+    EXPECT_EQ (info["category"].toString(), "Fx");
+    EXPECT_GE ((int) info["latencySamples"], 0);
+
+    const auto* layouts = info["layouts"].getArray();
+    ASSERT_NE (layouts, nullptr);
+    EXPECT_EQ (*layouts, juce::Array<juce::var> ({ "mono-mono", "stereo-stereo" }));
+
+    const auto* params = info["parameters"].getArray();
+    ASSERT_NE (params, nullptr);
+    ASSERT_EQ (params->size(), 33);
+
+    for (int i = 0; i < params->size(); ++i)
+    {
+        EXPECT_EQ ((int) (*params)[i]["index"], i);
+        EXPECT_EQ ((*params)[i]["name"].toString(), hostOrder[i]);
+    }
+
+    EXPECT_EQ ((*params)[1]["text"].toString(), juce::String::fromUTF8 ("+1.00 \xcf\x86"));
+    EXPECT_FALSE ((bool) (*params)[23]["automatable"]);
+}
+
+TEST (HostTool, RendersAndCarriesTheStateChunkThroughFiles)
+{
+    TempFolder dir;
+    const auto out = dir.file ("out.wav").getFullPathName();
+    const auto chunk = dir.file ("state.bin").getFullPathName();
+    const auto out2 = dir.file ("out2.wav").getFullPathName();
+    const auto chunk2 = dir.file ("state2.bin").getFullPathName();
+
+    juce::String output;
+    ASSERT_EQ (runHostTool ({ "render", ZEQGRIT_BUNDLE_PATH, "--out", out, "--seconds", "0.25",
+                              "--set", "Volume=-6", "--set", "Valve Mode=tanh", "--set", "#32=on",
+                              "--state-out", chunk }, output), 0) << output;
+
+    juce::MemoryBlock state;
+    ASSERT_TRUE (juce::File (chunk).loadFileAsData (state));
+    ASSERT_GT (state.getSize(), 8u);
+    EXPECT_EQ (state.toString().substring (0, 4), "VC2!");
+
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_TRUE (xml->hasTagName ("state"));
+
+    auto valueOf = [] (const juce::XmlElement& root, const char* id)
+    {
+        for (auto* p : root.getChildWithTagNameIterator ("PARAM"))
+            if (p->getStringAttribute ("id") == id)
+                return p->getDoubleAttribute ("value");
+        return std::numeric_limits<double>::quiet_NaN();
+    };
+
+    EXPECT_DOUBLE_EQ (valueOf (*xml, "volume"), -6.0);
+    EXPECT_DOUBLE_EQ (valueOf (*xml, "valveMode"), 0.0);
+
+    // The chunk goes back in through a second run, and comes out the same.
+    ASSERT_EQ (runHostTool ({ "render", ZEQGRIT_BUNDLE_PATH, "--out", out2, "--seconds", "0.1",
+                              "--state-in", chunk, "--state-out", chunk2 }, output), 0) << output;
+
+    juce::MemoryBlock state2;
+    ASSERT_TRUE (juce::File (chunk2).loadFileAsData (state2));
+    const auto xml2 = juce::AudioProcessor::getXmlFromBinary (state2.getData(), (int) state2.getSize());
+    ASSERT_NE (xml2, nullptr);
+    EXPECT_DOUBLE_EQ (valueOf (*xml2, "volume"), -6.0);
+    EXPECT_DOUBLE_EQ (valueOf (*xml2, "valveMode"), 0.0);
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (juce::File (out)));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->sampleRate, 48000.0);
+    EXPECT_EQ (reader->numChannels, 2u);
+    EXPECT_EQ (reader->lengthInSamples, 12000);
+    EXPECT_TRUE (reader->usesFloatingPointData);
+}
+} // namespace
