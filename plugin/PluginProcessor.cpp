@@ -59,15 +59,20 @@ void ZeqGritAudioProcessor::cacheRawParameters()
 
 const juce::String ZeqGritAudioProcessor::getName() const { return "Zeq-Grit"; }
 
-void ZeqGritAudioProcessor::prepareToPlay (double sampleRate, int)
+void ZeqGritAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
     currentSampleRate.store (sampleRate, std::memory_order_relaxed);
 
     if (sampleRate > 0.0)
         usageMeter.sampleRate.store (sampleRate, std::memory_order_relaxed);
+
+    captureHost.prepare (sampleRate, maximumExpectedSamplesPerBlock);
 }
 
-void ZeqGritAudioProcessor::releaseResources() {}
+void ZeqGritAudioProcessor::releaseResources()
+{
+    captureHost.reset();
+}
 
 void ZeqGritAudioProcessor::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&)
 {
@@ -92,24 +97,6 @@ int ZeqGritAudioProcessor::getCurrentProgram() { return 0; }
 void ZeqGritAudioProcessor::setCurrentProgram (int) {}
 const juce::String ZeqGritAudioProcessor::getProgramName (int index) { return index == 0 ? "Default" : juce::String(); }
 void ZeqGritAudioProcessor::changeProgramName (int, const juce::String&) {}
-
-void ZeqGritAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    auto state = parameters.copyState();
-
-    if (auto xml = state.createXml())
-        copyXmlToBinary (*xml, destData);
-}
-
-void ZeqGritAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    auto xml = getXmlFromBinary (data, sizeInBytes);
-
-    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
-        return;
-
-    parameters.replaceState (juce::ValueTree::fromXml (*xml));
-}
 
 bool ZeqGritAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {

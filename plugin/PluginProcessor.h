@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "capture/CaptureHost.h"
 #include "dsp/AnalysisSnapshot.h"
 #include "usage/UsageMeter.h"
 
@@ -42,7 +43,23 @@ public:
     bool isUiMode() const;
     void resetUiMode();
 
+    /** Message thread. Load a capture file through the capture host and remember its path in the
+        state; on failure nothing changes and `error` says why. */
+    bool loadNamModel (const juce::File& file, juce::String& error);
+
+    /** Message thread. Drop the capture and store an empty path. */
+    void clearNamModel();
+
+    /** The full path of the capture last loaded or named by a restored state. */
+    const juce::String& getNamModelPath() const { return namModelPath; }
+
+    /** The samples folder a restored state carried, kept for the next save. */
+    const juce::String& getSamplesFolder() const { return samplesFolder; }
+
     static juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+    /** The first "PARAM" child of `tree` with this ID decides `value` (0 without a "value"). */
+    static bool findStoredParameterValue (const juce::ValueTree& tree, const juce::String& parameterID, float& value);
 
     juce::AudioProcessorValueTreeState parameters;
 
@@ -87,6 +104,7 @@ private:
     RawParameters raw;
 
 public:
+    zeqgrit::CaptureHost captureHost;
     zeqgrit::UsageMeter usageMeter;
     zeqgrit::AnalysisSnapshot analysisSnapshot;
 

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace zeqgrit
+{
+/** Parses XML that comes from other people's projects and files. The framework's parser expands
+    entities from a document type definition without limit (a few hundred bytes can keep it busy
+    for minutes) and can be pointed at other files by one, so documents with any definition are
+    refused, as are texts longer than `maximumBytes`. Returns null when the text is refused or does
+    not parse. */
+std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text, size_t maximumBytes);
+
+// Generous for a state or a preset: 32 parameters and two paths take a few kilobytes.
+inline constexpr size_t maximumDocumentBytes = 1024 * 1024;
+} // namespace zeqgrit
