@@ -70,6 +70,9 @@ public:
     juce::String displayName;
     juce::String filePath;
 
+    /** The largest block process() accepts, as prepare() set it. */
+    int getMaxBlockSize() const { return maxBlockSize; }
+
     /** How many sets are still owned (published and not yet destroyed). */
     size_t getNumOwnedSets() const;
 

@@ -57,6 +57,24 @@ void dropNonFiniteValues (juce::ValueTree& tree)
 }
 } // namespace
 
+// The framework gives a parameter that has no child in a restored tree its default; a state from
+// an older version, which lacks the newer parameters, should leave them as they are instead.
+void ZeqGritAudioProcessor::keepValuesOfUnstoredParameters (juce::ValueTree& tree) const
+{
+    for (auto* p : getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
+
+        if (ranged == nullptr || tree.getChildWithProperty (paramIdAttribute, ranged->getParameterID()).isValid())
+            continue;
+
+        juce::ValueTree child (paramTag);
+        child.setProperty (paramIdAttribute, ranged->getParameterID(), nullptr);
+        child.setProperty (paramValueAttribute, ranged->convertFrom0to1 (ranged->getValue()), nullptr);
+        tree.appendChild (child, nullptr);
+    }
+}
+
 bool ZeqGritAudioProcessor::findStoredParameterValue (const juce::ValueTree& tree, const juce::String& parameterID, float& value)
 {
     for (const auto& child : tree)
@@ -96,6 +114,8 @@ void ZeqGritAudioProcessor::setStateInformation (const void* data, int sizeInByt
     float asymmetry = 0.0f, polarity = 0.0f;
     const bool hasAsymmetry = findStoredParameterValue (tree, id::legacyAsymmetry, asymmetry);
     const bool hasPolarity = findStoredParameterValue (tree, id::polarity, polarity);
+
+    keepValuesOfUnstoredParameters (tree);
 
     parameters.replaceState (tree);
 

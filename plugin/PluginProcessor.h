@@ -110,6 +110,7 @@ public:
 
 private:
     void cacheRawParameters();
+    void keepValuesOfUnstoredParameters (juce::ValueTree& stored) const;
 
     std::atomic<double> currentSampleRate { 48000.0 };
     int reportedLatency = 0;

@@ -189,4 +189,38 @@ TEST (HostTool, RendersAndCarriesTheStateChunkThroughFiles)
     EXPECT_EQ (reader->lengthInSamples, 12000);
     EXPECT_TRUE (reader->usesFloatingPointData);
 }
+
+TEST (HostTool, AStateChunkHoldingAnEntityBombIsIgnoredAndTheDefaultsRender)
+{
+    TempFolder dir;
+
+    juce::String xml = "<?xml version=\"1.0\"?><!DOCTYPE state [<!ENTITY a \"aaaaaaaaaaaaaaaa\">";
+    for (char name = 'b'; name <= 'k'; ++name)
+    {
+        xml << "<!ENTITY " << juce::String::charToString (name) << " \"";
+        for (int i = 0; i < 16; ++i)
+            xml << "&" << juce::String::charToString ((juce::juce_wchar) (name - 1)) << ";";
+        xml << "\">";
+    }
+    xml << "]><state samplesFolder=\"&k;\"><PARAM id=\"volume\" value=\"-30\"/></state>";
+
+    juce::MemoryBlock chunk;
+    {
+        juce::MemoryOutputStream out (chunk, false);
+        out.writeInt (0x21324356);
+        out.writeInt ((int) xml.getNumBytesAsUTF8());
+        out << xml;
+        out.writeByte (0);
+    }
+    ASSERT_TRUE (dir.file ("bomb.bin").replaceWithData (chunk.getData(), chunk.getSize()));
+
+    juce::String output;
+    ASSERT_EQ (runHostTool ({ "render", ZEQGRIT_BUNDLE_PATH, "--out", dir.file ("bomb.wav").getFullPathName(),
+                              "--seconds", "0.1", "--state-in", dir.file ("bomb.bin").getFullPathName(),
+                              "--state-out", dir.file ("after.bin").getFullPathName() }, output), 0) << output;
+    ASSERT_EQ (runHostTool ({ "render", ZEQGRIT_BUNDLE_PATH, "--out", dir.file ("plain.wav").getFullPathName(),
+                              "--seconds", "0.1", "--state-out", dir.file ("plain.bin").getFullPathName() }, output), 0) << output;
+
+    EXPECT_EQ (dir.file ("after.bin").loadFileAsString(), dir.file ("plain.bin").loadFileAsString());
+}
 } // namespace
