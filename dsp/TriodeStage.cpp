@@ -1,0 +1,26 @@
+#include "dsp/TriodeStage.h"
+
+namespace zeqgrit
+{
+void TriodeStage::prepare (double sampleRate, float toneCutoffHz, double sagReleaseSeconds)
+{
+    // High table first, then low: the first prepare in the process builds them in that order.
+    const auto& high = PlateVoltageTable::initHighSupply();
+    const auto& low = PlateVoltageTable::initLowSupply();
+
+    for (auto* triode : { &triodeA, &triodeB })
+    {
+        triode->prepare();
+        triode->highTable = &high;
+        triode->lowTable = &low;
+    }
+
+    tone.sampleRate = sampleRate > 0.0 ? sampleRate : 48000.0;
+    setToneCutoff (toneCutoffHz);
+    tone.state = 0.0f;
+
+    sagFollower.prepare (sampleRate, sagAttackSeconds, sagReleaseSeconds);
+
+    reset();
+}
+} // namespace zeqgrit
