@@ -1,4 +1,5 @@
 #include "plugin/PluginProcessor.h"
+#include "plugin/AudioRoad.h"
 #include "plugin/ParameterIDs.h"
 #include "plugin/ParameterLayout.h"
 
@@ -10,6 +11,13 @@ ZeqGritAudioProcessor::ZeqGritAudioProcessor()
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, "state", createParameterLayout())
 {
+    // Every block starts in its 48 kHz state; prepareToPlay brings them to the host's rate.
+    for (auto& follower : inputFollowers)
+        follower.prepare (zeqgrit::road::fallbackSampleRate, zeqgrit::inputFollowerAttackSeconds, zeqgrit::inputFollowerReleaseSeconds);
+
+    for (auto& blocker : octaveBlockers)
+        blocker.prepare (zeqgrit::road::fallbackSampleRate, zeqgrit::road::octaveBlockerHz);
+
     cacheRawParameters();
 }
 
@@ -58,26 +66,6 @@ void ZeqGritAudioProcessor::cacheRawParameters()
 }
 
 const juce::String ZeqGritAudioProcessor::getName() const { return "Zeq-Grit"; }
-
-void ZeqGritAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
-{
-    currentSampleRate.store (sampleRate, std::memory_order_relaxed);
-
-    if (sampleRate > 0.0)
-        usageMeter.sampleRate.store (sampleRate, std::memory_order_relaxed);
-
-    captureHost.prepare (sampleRate, maximumExpectedSamplesPerBlock);
-}
-
-void ZeqGritAudioProcessor::releaseResources()
-{
-    captureHost.reset();
-}
-
-void ZeqGritAudioProcessor::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&)
-{
-    juce::ScopedNoDenormals noDenormals;
-}
 
 double ZeqGritAudioProcessor::getTailLengthSeconds() const { return 0.0; }
 bool ZeqGritAudioProcessor::acceptsMidi() const { return false; }

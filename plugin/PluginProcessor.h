@@ -4,7 +4,18 @@
 
 #include "capture/CaptureHost.h"
 #include "dsp/AnalysisSnapshot.h"
+#include "dsp/BandSplitter.h"
+#include "dsp/DcBlocker.h"
+#include "dsp/DriftGenerator.h"
+#include "dsp/DryDelayLine.h"
+#include "dsp/EnvelopeFollower.h"
+#include "dsp/OversamplerHolder.h"
+#include "dsp/Realtime.h"
+#include "dsp/SineOscillator.h"
+#include "dsp/TriodeStage.h"
 #include "usage/UsageMeter.h"
+
+#include <array>
 
 /** The effect as the host creates it: buses, parameters, the audio road, the host state, and the
     capture, preset and usage services that the editor drives. */
@@ -18,8 +29,13 @@ public:
 
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) ZEQGRIT_NONBLOCKING override;
     using juce::AudioProcessor::processBlock;
+
+    /** While the host bypasses the effect: the input delayed by the reported latency, so that a
+        bypassed track stays where the host expects it. */
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) ZEQGRIT_NONBLOCKING override;
+    using juce::AudioProcessor::processBlockBypassed;
 
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
@@ -103,16 +119,74 @@ private:
 
     RawParameters raw;
 
+    // The 20 ms linear ramps of the audio road, in the order their targets are set each block.
+    using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+
+    struct Ramps
+    {
+        Ramp makeup, drive, polarity, volume, bias, mix, stage2Gain, sag, octave, captureMix,
+             bandTilt, chordKnee, autoGain, starve, chordFade, toneFrequency, toneGain, testFade, sampleFade;
+
+        template <typename Fn>
+        void forEach (Fn&& fn)
+        {
+            for (auto* r : { &makeup, &drive, &polarity, &volume, &bias, &mix, &stage2Gain, &sag, &octave, &captureMix,
+                             &bandTilt, &chordKnee, &autoGain, &starve, &chordFade, &toneFrequency, &toneGain, &testFade, &sampleFade })
+                fn (*r);
+        }
+    };
+
+    using PreCutFilter = juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>, juce::dsp::IIR::Coefficients<float>>;
+
+    PreCutFilter preCut;
+    std::array<zeqgrit::EnvelopeFollower, 2> inputFollowers;
+    std::array<zeqgrit::DcBlocker, 2> outputBlockers;
+    std::array<zeqgrit::DcBlocker, 2> octaveBlockers;
+    std::array<zeqgrit::TriodeStage, 2> channelStages;
+    std::array<zeqgrit::BandSplitter, 2> splitters;
+    std::array<std::array<zeqgrit::TriodeStage, 3>, 2> bandStages;
+    zeqgrit::OversamplerHolder oversampler;
+    Ramps ramps;
+    zeqgrit::DryDelayLine dryDelay;
+    zeqgrit::SineOscillator toneOscillator;
+    zeqgrit::DriftGenerator drift;
+
 public:
     zeqgrit::CaptureHost captureHost;
     zeqgrit::UsageMeter usageMeter;
-    zeqgrit::AnalysisSnapshot analysisSnapshot;
 
 private:
+    juce::AudioBuffer<float> dryBuffer, envelopeBuffer, smoothingBuffer, testBuffer, captureBuffer, oversampledScratch;
+    std::array<zeqgrit::SineOscillator, 3> chordOscillators;
+
+public:
+    zeqgrit::AnalysisSnapshot analysisSnapshot;
+
+    /** The latency reported to the host, in base-rate samples. */
+    int getReportedLatency() const noexcept { return reportedLatency; }
+
+private:
+    void setRampsToCurrentParameters();
+    void refreshCoefficients (bool triode, int bandCount, float envelope0, float cleanupAmount);
+    void designPreCut (float frequency);
+
+    // Caches that decide when coefficients are recomputed; -1 forces the next block to refresh.
+    struct RefreshCaches
+    {
+        float channelToneCut = -1.0f;
+        double sagRelease = -1.0;
+        int bandCount = -1;
+        float crossoverLow = -1.0f, crossoverHigh = -1.0f;
+        float bandToneCut = -1.0f;
+        float preCutFrequency = -1.0f;
+    };
+
+    RefreshCaches caches;
+
     void cacheRawParameters();
     void keepValuesOfUnstoredParameters (juce::ValueTree& stored) const;
 
-    std::atomic<double> currentSampleRate { 48000.0 };
+    double currentSampleRate = 48000.0;
     int reportedLatency = 0;
 
     juce::String samplesFolder;

@@ -11,6 +11,8 @@ packages=(
     libeigen3-dev nlohmann-json3-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     python3 python3-numpy python3-cairo
+    clang-22 libclang-rt-22-dev
+    ardour
 )
 
 if [ "${1:-}" = "--with-extras" ]; then

@@ -10,3 +10,10 @@ jobs=${JOBS:-$(nproc)}
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
+
+# The audio road again, built with clang's RealtimeSanitizer: any lock or allocation reached from
+# processBlock or a capture's process is an error there.
+cmake -S . -B build-rtsan -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_C_COMPILER=clang-22 -DCMAKE_CXX_COMPILER=clang++-22 -DZEQGRIT_RTSAN=ON
+cmake --build build-rtsan -j "$jobs" --target zeqgrit-tests-road
+ctest --test-dir build-rtsan --output-on-failure -L road
