@@ -20,6 +20,10 @@ struct Expectations
     // The effect's own 32 parameters plus the "Bypass" that the framework's VST3 client adds.
     int parameterCount = 33;
 
+    // A restored state always switches these off (the test signals, the sample switch and the
+    // effect's own bypass, not the host's), so they do not survive a round trip.
+    std::vector<std::string> switchedOffOnRestore = { "Test Tone", "Play Sample", "Chord Test", "Bypass" };
+
     // One main audio bus each way, stereo until the host asks otherwise; no event buses.
     int audioInputBuses = 1, audioOutputBuses = 1, defaultChannels = 2;
     int eventInputBuses = 0, eventOutputBuses = 0;

@@ -1,5 +1,6 @@
 #include "Checks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -114,21 +115,26 @@ void checkState (Context& context, Report& report)
                    cat ("every parameter moved through process(); the state changed (", state.size(), " bytes)"),
                    moved.empty() ? "the state did not change after every parameter moved" : moved);
 
-    // A second instance given the first one's state must describe itself with the same bytes.
+    // A second instance given the first one's state must describe itself with the same bytes,
+    // apart from what a restore switches off by design; a third one given that must agree exactly.
     report.enter ("state.round-trip");
     auto second = Instance::create (context, report, false);
+    auto third = Instance::create (context, report, false);
 
-    if (second == nullptr)
+    if (second == nullptr || third == nullptr)
         return;
 
     const auto restored = second->component->setState (streamOf (state));
-    std::vector<char> secondState;
+    std::vector<char> secondState, thirdState;
     readState (*second->component, secondState);
+    const auto restoredAgain = third->component->setState (streamOf (secondState));
+    readState (*third->component, thirdState);
 
-    report.expect (restored == kResultOk && secondState == state, "state.round-trip",
-                   "a second instance given the state returns the same bytes",
-                   cat ("setState returned ", resultText (restored), "; getState then gave ", secondState.size(),
-                        " bytes against ", state.size(), secondState == state ? " (equal)" : " (different)"));
+    report.expect (restored == kResultOk && restoredAgain == kResultOk && ! secondState.empty() && thirdState == secondState,
+                   "state.round-trip",
+                   "a second instance given the state, and a third given the second's, return the same bytes",
+                   cat ("setState returned ", resultText (restored), " and ", resultText (restoredAgain), "; getState gave ",
+                        secondState.size(), " then ", thirdState.size(), " bytes", thirdState == secondState ? " (equal)" : " (different)"));
 
     report.enter ("state.controller-follows-component");
     const auto synced = second->controller->setComponentState (streamOf (state));
@@ -139,16 +145,22 @@ void checkState (Context& context, Report& report)
     {
         const auto& info = parameters[i];
         const auto value = second->controller->getParamNormalized (info.id);
+        const auto title = toUtf8 (info.title);
+        const auto& off = context.expected.switchedOffOnRestore;
+        const bool switchedOff = (info.flags & Vst::ParameterInfo::kIsBypass) == 0
+                              && std::find (off.begin(), off.end(), title) != off.end();
+        const auto expected = switchedOff ? 0.0 : movedTo[i];
 
         // Continuous values travel as text in some states, so allow for rounding.
         const auto allowed = info.stepCount > 0 ? 1.0e-6 : 1.0e-3;
 
-        if (! (std::abs (value - movedTo[i]) <= allowed) && mismatchCount++ < 4)
-            mismatches += cat (mismatches.empty() ? "" : "; ", "\"", toUtf8 (info.title), "\" is ", value, ", expected ", movedTo[i]);
+        if (! (std::abs (value - expected) <= allowed) && mismatchCount++ < 4)
+            mismatches += cat (mismatches.empty() ? "" : "; ", "\"", title, "\" is ", value, ", expected ", expected);
     }
 
     report.expect ((synced == kResultOk || synced == kNotImplemented) && mismatchCount == 0, "state.controller-follows-component",
-                   cat ("setComponentState: the second controller shows all ", parameters.size(), " moved values"),
+                   cat ("setComponentState: the second controller shows all ", parameters.size(), " moved values, with ",
+                        context.expected.switchedOffOnRestore.size(), " switched off by the restore"),
                    cat ("setComponentState returned ", resultText (synced), "; ", mismatchCount, " parameters differ: ", mismatches));
 
     report.enter ("state.controller-get-set");
