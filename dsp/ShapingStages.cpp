@@ -19,34 +19,64 @@ namespace
     }
 } // namespace
 
+// The channels of a block run side by side in one loop: each channel's stages form a chain that
+// waits on its previous sample (sag, filters), and two independent chains keep the core busy
+// where one would leave it waiting. Each channel's arithmetic is exactly what it would be alone.
+template <int numChannels>
+void goldenTanhShapeChannels (const BlockContext& ctx, float* const* channels) noexcept
+{
+    const auto* drive = ctx.lanes[SmoothingLane::driveGain];
+    const auto* polarity = ctx.lanes[SmoothingLane::polarity];
+    const auto* bias = ctx.lanes[SmoothingLane::bias];
+
+    for (int j = 0; j < ctx.numSamples; ++j)
+    {
+        const auto curve = GoldenTanhCurve::forPolarity (polarity[j]);
+        const auto end = j == ctx.numSamples - 1 ? ctx.numOversampled : std::min (ctx.numOversampled, 4 * j + 4);
+
+        for (int c = 0; c < numChannels; ++c)
+        {
+            auto* x = channels[c];
+            const auto offset = ctx.envelope[c][j] * bias[j];
+
+            for (int i = 4 * j; i < end; ++i)
+                x[i] = asymmetricTanh (offset + x[i], drive[j], curve);
+        }
+    }
+}
+
 void goldenTanhShape (const BlockContext& ctx, float* const* channels) noexcept
 {
     if (ctx.numSamples <= 0)
         return;
 
+    if (ctx.numChannels >= 2)
+        goldenTanhShapeChannels<2> (ctx, channels);
+    else if (ctx.numChannels == 1)
+        goldenTanhShapeChannels<1> (ctx, channels);
+}
+
+template <int numChannels>
+void triodeChannels (const BlockContext& ctx, float* const* channels, TriodeStage* channelStages) noexcept
+{
     const auto* drive = ctx.lanes[SmoothingLane::driveGain];
-    const auto* polarity = ctx.lanes[SmoothingLane::polarity];
-    const auto* bias = ctx.lanes[SmoothingLane::bias];
+    int j = -1;
+    TriodeControls controls;
+    float envelope[numChannels] {};
 
-    for (int c = 0; c < ctx.numChannels; ++c)
+    for (int i = 0; i < ctx.numOversampled; ++i)
     {
-        auto* x = channels[c];
-        const auto* env = ctx.envelope[c];
-        int j = -1;
-        GoldenTanhCurve curve;
-        float offset = 0.0f;
-
-        for (int i = 0; i < ctx.numOversampled; ++i)
+        if (const auto jj = baseIndex (ctx, i); jj != j)
         {
-            if (const auto jj = baseIndex (ctx, i); jj != j)
-            {
-                j = jj;
-                curve = GoldenTanhCurve::forPolarity (polarity[j]);
-                offset = env[j] * bias[j];
-            }
+            j = jj;
+            controls = TriodeControls::at (ctx.lanes, j);
 
-            x[i] = asymmetricTanh (offset + x[i], drive[j], curve);
+            for (int c = 0; c < numChannels; ++c)
+                envelope[c] = ctx.envelope[c][j];
         }
+
+        for (int c = 0; c < numChannels; ++c)
+            channels[c][i] = twinTriodeStep (channelStages[c], channels[c][i], drive[j], 0.0f, controls, envelope[c], ctx.driftOffset);
     }
 }
 
@@ -55,27 +85,10 @@ void runTriodeChannels (const BlockContext& ctx, float* const* channels, TriodeS
     if (ctx.numSamples <= 0)
         return;
 
-    const auto* drive = ctx.lanes[SmoothingLane::driveGain];
-
-    for (int c = 0; c < ctx.numChannels; ++c)
-    {
-        auto* x = channels[c];
-        const auto* env = ctx.envelope[c];
-        auto& stage = channelStages[c];
-        int j = -1;
-        TriodeControls controls;
-
-        for (int i = 0; i < ctx.numOversampled; ++i)
-        {
-            if (const auto jj = baseIndex (ctx, i); jj != j)
-            {
-                j = jj;
-                controls = TriodeControls::at (ctx.lanes, j);
-            }
-
-            x[i] = twinTriodeStep (stage, x[i], drive[j], 0.0f, controls, env[j], ctx.driftOffset);
-        }
-    }
+    if (ctx.numChannels >= 2)
+        triodeChannels<2> (ctx, channels, channelStages);
+    else if (ctx.numChannels == 1)
+        triodeChannels<1> (ctx, channels, channelStages);
 }
 
 void runSingleBand (const BlockContext& ctx, float* const* channels, TriodeStage* channelStages) noexcept
@@ -86,12 +99,10 @@ void runSingleBand (const BlockContext& ctx, float* const* channels, TriodeStage
         goldenTanhShape (ctx, channels);
 }
 
-void runChordBands (const BlockContext& ctx, float* const* channels, BandSplitter* splitters,
-                    std::array<TriodeStage, 3>* bandStages, int bandCount) noexcept
+template <int numChannels>
+void chordBandChannels (const BlockContext& ctx, float* const* channels, BandSplitter* splitters,
+                        std::array<TriodeStage, 3>* bandStages, int bandCount) noexcept
 {
-    if (ctx.numSamples <= 0)
-        return;
-
     const auto threeBands = bandCount >= 3;
     const auto numBands = threeBands ? 3 : 2;
     const auto* drive = ctx.lanes[SmoothingLane::driveGain];
@@ -104,50 +115,66 @@ void runChordBands (const BlockContext& ctx, float* const* channels, BandSplitte
     // With two bands the low and high bands sit in slots 0 and 2, and so use those band stages.
     const int slotOfBand[3] = { 0, threeBands ? 1 : 2, 2 };
 
-    for (int c = 0; c < ctx.numChannels; ++c)
+    int j = -1;
+    float drives[3] {};
+    float envelope[numChannels] {};
+    GoldenTanhCurve curve;
+    TriodeControls controls;
+    std::array<float, 3> slots[numChannels] {};
+
+    for (int i = 0; i < ctx.numOversampled; ++i)
     {
-        auto* x = channels[c];
-        const auto* env = ctx.envelope[c];
-        auto& splitter = splitters[c];
-        auto& stages = bandStages[c];
-        int j = -1;
-        float drives[3] {};
-        GoldenTanhCurve curve;
-        TriodeControls controls;
-        std::array<float, 3> slots {};
-
-        for (int i = 0; i < ctx.numOversampled; ++i)
+        if (const auto jj = baseIndex (ctx, i); jj != j)
         {
-            if (const auto jj = baseIndex (ctx, i); jj != j)
-            {
-                j = jj;
+            j = jj;
 
-                for (int b = 0; b < numBands; ++b)
-                    drives[b] = bandDrive (b, bandCount, tilt[j], drive[j]);
+            for (int b = 0; b < numBands; ++b)
+                drives[b] = bandDrive (b, bandCount, tilt[j], drive[j]);
 
-                if (ctx.triode)
-                    controls = TriodeControls::at (ctx.lanes, j);
-                else
-                    curve = GoldenTanhCurve::forPolarity (polarity[j]);
-            }
+            if (ctx.triode)
+                controls = TriodeControls::at (ctx.lanes, j);
+            else
+                curve = GoldenTanhCurve::forPolarity (polarity[j]);
 
-            splitter.split (x[i], slots);
-            const auto kappa = knee[j];
+            for (int c = 0; c < numChannels; ++c)
+                envelope[c] = ctx.envelope[c][j];
+        }
+
+        const auto kappa = knee[j];
+
+        for (int c = 0; c < numChannels; ++c)
+            splitters[c].split (channels[c][i], slots[c]);
+
+        for (int c = 0; c < numChannels; ++c)
+        {
+            auto& stages = bandStages[c];
             auto sum = 0.0f;
 
             for (int b = 0; b < numBands; ++b)
             {
                 const auto slot = slotOfBand[b];
-                const auto v = slots[(std::size_t) slot];
+                const auto v = slots[c][(std::size_t) slot];
 
                 if (ctx.triode)
-                    sum += twinTriodeStep (stages[(std::size_t) slot], v, drives[b], kappa, controls, env[j], ctx.driftOffset);
+                    sum += twinTriodeStep (stages[(std::size_t) slot], v, drives[b], kappa, controls, envelope[c], ctx.driftOffset);
                 else
-                    sum += asymmetricTanh (env[j] * bias[j] + softLimit (v, kappa), drives[b], curve);
+                    sum += asymmetricTanh (envelope[c] * bias[j] + softLimit (v, kappa), drives[b], curve);
             }
 
-            x[i] = sum * autoGain[j];
+            channels[c][i] = sum * autoGain[j];
         }
     }
+}
+
+void runChordBands (const BlockContext& ctx, float* const* channels, BandSplitter* splitters,
+                    std::array<TriodeStage, 3>* bandStages, int bandCount) noexcept
+{
+    if (ctx.numSamples <= 0)
+        return;
+
+    if (ctx.numChannels >= 2)
+        chordBandChannels<2> (ctx, channels, splitters, bandStages, bandCount);
+    else if (ctx.numChannels == 1)
+        chordBandChannels<1> (ctx, channels, splitters, bandStages, bandCount);
 }
 } // namespace zeqgrit

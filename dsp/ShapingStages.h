@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/BandSplitter.h"
+#include "dsp/FastTanh.h"
 #include "dsp/GoldenRatio.h"
 #include "dsp/SmoothingLanes.h"
 #include "dsp/TriodeStage.h"
@@ -50,9 +51,9 @@ struct GoldenTanhCurve
 inline float asymmetricTanh (float u, float drive, float k, float w, float s, bool pushPositive) noexcept
 {
     if ((u >= 0.0f) == pushPositive)
-        return std::tanh ((k * drive) * u);
+        return fastTanh ((k * drive) * u);
 
-    return std::tanh ((drive / k) * (u / w)) * s;
+    return fastTanh ((drive / k) * (u / w)) * s;
 }
 
 inline float asymmetricTanh (float u, float drive, const GoldenTanhCurve& curve) noexcept

@@ -440,26 +440,29 @@ void ZeqGritAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     auto* const* dry = dryBuffer.getArrayOfWritePointers();
     dryDelay.process (dry, k, n);
 
-    // One value per base sample for every ramp the shapers and later stages read.
+    // One value per base sample for every ramp the shapers and later stages read. A settled ramp
+    // gives its target throughout, which a vector fill writes at a fraction of the cost.
     {
         auto* const* lanes = smoothingBuffer.getArrayOfWritePointers();
 
-        for (int i = 0; i < n; ++i)
+        const std::pair<int, Ramp*> laneRamps[] = {
+            { Lane::driveGain, &ramps.drive }, { Lane::polarity, &ramps.polarity }, { Lane::bias, &ramps.bias },
+            { Lane::mix, &ramps.mix }, { Lane::stage2Gain, &ramps.stage2Gain }, { Lane::sag, &ramps.sag },
+            { Lane::octave, &ramps.octave }, { Lane::captureMix, &ramps.captureMix }, { Lane::bandTilt, &ramps.bandTilt },
+            { Lane::chordKnee, &ramps.chordKnee }, { Lane::chordFade, &ramps.chordFade }, { Lane::starve, &ramps.starve },
+            { Lane::autoGain, &ramps.autoGain }, { Lane::volume, &ramps.volume },
+        };
+
+        for (const auto& [lane, ramp] : laneRamps)
         {
-            lanes[Lane::driveGain][i] = ramps.drive.getNextValue();
-            lanes[Lane::polarity][i] = ramps.polarity.getNextValue();
-            lanes[Lane::bias][i] = ramps.bias.getNextValue();
-            lanes[Lane::mix][i] = ramps.mix.getNextValue();
-            lanes[Lane::stage2Gain][i] = ramps.stage2Gain.getNextValue();
-            lanes[Lane::sag][i] = ramps.sag.getNextValue();
-            lanes[Lane::octave][i] = ramps.octave.getNextValue();
-            lanes[Lane::captureMix][i] = ramps.captureMix.getNextValue();
-            lanes[Lane::bandTilt][i] = ramps.bandTilt.getNextValue();
-            lanes[Lane::chordKnee][i] = ramps.chordKnee.getNextValue();
-            lanes[Lane::chordFade][i] = ramps.chordFade.getNextValue();
-            lanes[Lane::starve][i] = ramps.starve.getNextValue();
-            lanes[Lane::autoGain][i] = ramps.autoGain.getNextValue();
-            lanes[Lane::volume][i] = ramps.volume.getNextValue();
+            if (! ramp->isSmoothing())
+            {
+                juce::FloatVectorOperations::fill (lanes[lane], ramp->getTargetValue(), n);
+                continue;
+            }
+
+            for (int i = 0; i < n; ++i)
+                lanes[lane][i] = ramp->getNextValue();
         }
     }
 

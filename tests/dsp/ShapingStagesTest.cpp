@@ -112,6 +112,24 @@ void fillSine (ShaperFixture& f, float amplitude, float cyclesPerSample = 0.003f
 }
 } // namespace
 
+// The shaper's tanh is a rational fit within a few ulp of the library's.
+constexpr float tanhTolerance = 5e-7f;
+
+TEST (GoldenTanh, TheFastTanhStaysWithinAFewUlpOfTheLibrarysEverywhere)
+{
+    float worst = 0.0f;
+
+    for (double x = -20.0; x <= 20.0; x += 1.0e-4)
+        worst = std::max (worst, std::abs (fastTanh ((float) x) - std::tanh ((float) x)));
+
+    EXPECT_LT (worst, tanhTolerance);
+    EXPECT_EQ (fastTanh (0.0f), 0.0f);
+    EXPECT_EQ (fastTanh (1.0e-6f), 1.0e-6f);
+    EXPECT_EQ (fastTanh (100.0f), 1.0f);
+    EXPECT_EQ (fastTanh (-100.0f), -1.0f);
+    EXPECT_EQ (fastTanh (std::numeric_limits<float>::infinity()), 1.0f);
+}
+
 TEST (GoldenTanh, KernelFollowsTheGoldenRatioConstants)
 {
     struct Case { float polarity, u, expected; };
@@ -148,7 +166,7 @@ TEST (GoldenTanh, PolarityZeroIsSymmetricAndOppositePolaritiesMirror)
     runSingleBand (f.context (false), f.channels(), engine.channelStages);
 
     for (size_t i = 0; i < input[0].size(); ++i)
-        ASSERT_EQ (f.audio[0][i], std::tanh (3.0f * input[0][i])) << i;
+        ASSERT_NEAR (f.audio[0][i], std::tanh (3.0f * input[0][i]), tanhTolerance) << i;
 
     for (size_t i = 0; i < 200; ++i)
     {
@@ -166,8 +184,8 @@ TEST (GoldenTanh, PolarityZeroIsSymmetricAndOppositePolaritiesMirror)
     g.setEnvelope (0.2f);
     g.audio[0][5] = 0.3f;
     runSingleBand (g.context (false), g.channels(), engine.channelStages);
-    EXPECT_EQ (g.audio[0][5], std::tanh (2.0f * (0.2f * 0.5f + 0.3f)));
-    EXPECT_EQ (g.audio[0][0], std::tanh (2.0f * (0.2f * 0.5f)));
+    EXPECT_NEAR (g.audio[0][5], std::tanh (2.0f * (0.2f * 0.5f + 0.3f)), tanhTolerance);
+    EXPECT_NEAR (g.audio[0][0], std::tanh (2.0f * (0.2f * 0.5f)), tanhTolerance);
 }
 
 TEST (ShapingLanes, OversampledSamplesReadTheirBaseSample)
@@ -182,7 +200,7 @@ TEST (ShapingLanes, OversampledSamplesReadTheirBaseSample)
     runSingleBand (f.context (false), f.channels(), engine.channelStages);
 
     for (int i = 0; i < 16; ++i)
-        EXPECT_EQ (f.audio[0][(size_t) i], std::tanh ((1.0f + (float) (i / 4)) * 0.25f)) << i;
+        EXPECT_NEAR (f.audio[0][(size_t) i], std::tanh ((1.0f + (float) (i / 4)) * 0.25f), tanhTolerance) << i;
 }
 
 TEST (ChordBands, BandTiltAndWeights)

@@ -223,4 +223,75 @@ TEST (HostTool, AStateChunkHoldingAnEntityBombIsIgnoredAndTheDefaultsRender)
 
     EXPECT_EQ (dir.file ("after.bin").loadFileAsString(), dir.file ("plain.bin").loadFileAsString());
 }
+
+juce::AudioBuffer<float> readWav (const juce::File& file)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+
+    if (reader == nullptr)
+        return {};
+
+    juce::AudioBuffer<float> buffer ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true);
+    return buffer;
+}
+
+TEST (HostTool, MixAtZeroRendersTheInputDelayedByTheReportedLatency)
+{
+    TempFolder dir;
+    const auto in = dir.file ("in.wav");
+
+    juce::AudioBuffer<float> input (2, 24000);
+    juce::Random random (42);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            input.setSample (c, i, random.nextFloat() - 0.5f);
+
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (in.createOutputStream().release(), 48000.0, 2, 32, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        writer->writeFromAudioSampleBuffer (input, 0, input.getNumSamples());
+    }
+
+    juce::String output;
+    ASSERT_EQ (runHostTool ({ "info", ZEQGRIT_BUNDLE_PATH }, output), 0);
+    const auto latency = (int) juce::JSON::parse (output)["latencySamples"];
+    EXPECT_GT (latency, 0);
+
+    ASSERT_EQ (runHostTool ({ "render", ZEQGRIT_BUNDLE_PATH, "--in", in.getFullPathName(), "--out",
+                              dir.file ("dry.wav").getFullPathName(), "--block", "300", "--set", "Mix=0" }, output), 0) << output;
+    const auto dry = readWav (dir.file ("dry.wav"));
+    ASSERT_EQ (dry.getNumSamples(), input.getNumSamples());
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = latency; i < input.getNumSamples(); ++i)
+            ASSERT_EQ (dry.getSample (c, i), input.getSample (c, i - latency)) << c << " " << i;
+
+    // The defaults give a saturated, finite, non-silent output.
+    ASSERT_EQ (runHostTool ({ "render", ZEQGRIT_BUNDLE_PATH, "--in", in.getFullPathName(), "--out",
+                              dir.file ("wet.wav").getFullPathName() }, output), 0) << output;
+    const auto wet = readWav (dir.file ("wet.wav"));
+    ASSERT_EQ (wet.getNumSamples(), input.getNumSamples());
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < wet.getNumSamples(); ++i)
+            ASSERT_TRUE (std::isfinite (wet.getSample (c, i)));
+
+    EXPECT_GT (wet.getRMSLevel (0, 0, wet.getNumSamples()), 0.01f);
+    EXPECT_LT (wet.getMagnitude (0, 0, wet.getNumSamples()), 4.0f);
+}
+
+TEST (HostTool, TheDemoChordIsAudible)
+{
+    TempFolder dir;
+    juce::String output;
+    ASSERT_EQ (runHostTool ({ "render", ZEQGRIT_BUNDLE_PATH, "--out", dir.file ("demo.wav").getFullPathName(),
+                              "--seconds", "1", "--set", "Chord Test=on" }, output), 0) << output;
+
+    const auto demo = readWav (dir.file ("demo.wav"));
+    EXPECT_GT (demo.getRMSLevel (0, 24000, 24000), 0.02f);
+}
 } // namespace
