@@ -64,6 +64,11 @@ inline float asymmetricTanh (float u, float drive, const GoldenTanhCurve& curve)
 /** The chord knee's soft limit; a knee of 0 passes z unchanged. */
 inline float softLimit (float z, float knee) noexcept
 {
+    // The single-band path always passes a knee of 0; skipping the division there keeps it off
+    // the stage's per-sample chain, with the same result.
+    if (knee == 0.0f)
+        return z;
+
     return z / (std::abs (z) * knee + 1.0f);
 }
 

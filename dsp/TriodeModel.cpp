@@ -81,6 +81,7 @@ void TriodeModel::prepare() noexcept
     loadResistance = 100000.0f;
     inputGain = 1.0f;
     gridKnee = 1.0f;
+    gridKneeInverse = 1.0f / gridKnee;
 
     quiescentPlate = solvePlateVoltage (constants, loadResistance, gridBias, supply, 150.0f, directSolveSteps);
     operatingSupply = supply;

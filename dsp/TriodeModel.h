@@ -15,6 +15,7 @@ struct TriodeModel
     float loadResistance = 100000.0f; // ohms
     float inputGain = 1.0f;           // grid volts per unit of input
     float gridKnee = 1.0f;            // soft grid-conduction knee, volts
+    float gridKneeInverse = 1.0f;     // kept beside it: a division on the per-sample path costs more
     float quiescentPlate = 150.0f;
     float slope = 1.0f;               // plate-voltage drop per volt of input at the operating point
     float normalisation = 1.0f;
@@ -77,7 +78,7 @@ struct TriodeModel
         // Grid conduction: a positive grid approaches the knee but never reaches it, which keeps
         // it inside the tables' 1.05 V limit.
         if (grid > 0.0f)
-            grid = grid / (grid / gridKnee + 1.0f);
+            grid = grid / (grid * gridKneeInverse + 1.0f);
 
         const auto* table = (lowTable != nullptr && supplyVoltage < lowTable->supplyMax) ? lowTable
                                                                                          : highTable;
