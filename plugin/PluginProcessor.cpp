@@ -8,7 +8,8 @@ ZeqGritAudioProcessor::ZeqGritAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, nullptr, "state", createParameterLayout())
+      parameters (*this, nullptr, "state", createParameterLayout()),
+      presetManager (*this)
 {
     cacheRawParameters();
 }

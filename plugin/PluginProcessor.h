@@ -4,6 +4,7 @@
 
 #include "capture/CaptureHost.h"
 #include "dsp/AnalysisSnapshot.h"
+#include "presets/PresetManager.h"
 #include "usage/UsageMeter.h"
 
 /** The effect as the host creates it: buses, parameters, the audio road, the host state, and the
@@ -105,6 +106,7 @@ private:
 
 public:
     zeqgrit::CaptureHost captureHost;
+    zeqgrit::PresetManager presetManager;   // after the parameter tree and the capture host, which it reads
     zeqgrit::UsageMeter usageMeter;
     zeqgrit::AnalysisSnapshot analysisSnapshot;
 
