@@ -39,8 +39,13 @@ protected:
 TEST_F (HostilePresetTest, NamesThatArePathsNeverLeaveThePresetsFolder)
 {
     const auto besideFolder = writeRaw (folder().getSiblingFile ("victim.zeqgrit"), victimPreset);
+    const auto atHome = writeRaw (home.folder().getChildFile ("victim.zeqgrit"), victimPreset);
     const auto farAway = writeRaw (elsewhere.file ("victim.zeqgrit"), victimPreset);
     const auto folderPath = folder().getFullPathName();
+
+    // Where a backslash is no separator it can name a file inside the folder; such a name is
+    // still refused (it is a path elsewhere) and so never listed.
+    const auto backslashed = writeRaw (folder().getChildFile ("..\\victim.zeqgrit"), victimPreset);
 
     const juce::String names[] = {
         "../victim",
@@ -48,7 +53,7 @@ TEST_F (HostilePresetTest, NamesThatArePathsNeverLeaveThePresetsFolder)
         "./../victim",
         "sub/../../victim",
         farAway.getFullPathName().dropLastCharacters (8),
-        "~/" + farAway.getFullPathName().fromFirstOccurrenceOf (home.folder().getFullPathName() + "/", false, false).dropLastCharacters (8),
+        "~/victim",
         "..",
     };
 
@@ -63,7 +68,11 @@ TEST_F (HostilePresetTest, NamesThatArePathsNeverLeaveThePresetsFolder)
         EXPECT_EQ (error, "\"" + name + "\" is already gone.");
     }
 
+    presets.rescanUserPresets();
+    EXPECT_EQ (presets.userNames, juce::StringArray ("Kept"));
+    EXPECT_TRUE (backslashed.existsAsFile());
     EXPECT_TRUE (besideFolder.existsAsFile());
+    EXPECT_TRUE (atHome.existsAsFile());
     EXPECT_TRUE (farAway.existsAsFile());
 }
 
