@@ -9,7 +9,8 @@ ZeqGritAudioProcessor::ZeqGritAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, nullptr, "state", createParameterLayout())
+      parameters (*this, nullptr, "state", createParameterLayout()),
+      presetManager (*this)
 {
     // Every block starts in its 48 kHz state; prepareToPlay brings them to the host's rate.
     for (auto& follower : inputFollowers)

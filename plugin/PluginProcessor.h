@@ -13,6 +13,7 @@
 #include "dsp/Realtime.h"
 #include "dsp/SineOscillator.h"
 #include "dsp/TriodeStage.h"
+#include "presets/PresetManager.h"
 #include "usage/UsageMeter.h"
 
 #include <array>
@@ -153,6 +154,7 @@ private:
 
 public:
     zeqgrit::CaptureHost captureHost;
+    zeqgrit::PresetManager presetManager;   // after the parameter tree and the capture host, which it reads
     zeqgrit::UsageMeter usageMeter;
 
 private:

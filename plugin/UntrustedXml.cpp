@@ -17,11 +17,23 @@ namespace
 
         return false;
     }
+
+    // Every element costs a '<', so this bounds how deep the parser can descend.
+    bool hasTooManyTags (const juce::String& text)
+    {
+        int count = 0;
+
+        for (auto p = text.getCharPointer(); ! p.isEmpty();)
+            if (p.getAndAdvance() == '<' && ++count > maximumTagCount)
+                return true;
+
+        return false;
+    }
 } // namespace
 
 std::unique_ptr<juce::XmlElement> parseUntrustedXml (const juce::String& text, size_t maximumBytes)
 {
-    if (text.getNumBytesAsUTF8() > maximumBytes || hasMarkupDeclaration (text))
+    if (text.getNumBytesAsUTF8() > maximumBytes || hasMarkupDeclaration (text) || hasTooManyTags (text))
         return nullptr;
 
     juce::XmlDocument document (text);
