@@ -33,6 +33,10 @@ target_include_directories(ZeqGrit PRIVATE "${ZEQGRIT_WINDOWS_DEPS_INCLUDE_DIR}"
 target_link_libraries(ZeqGrit PUBLIC
     "${ZEQGRIT_PNG_LIBRARY}" "${ZEQGRIT_JPEG_LIBRARY}" "${ZEQGRIT_ZLIB_LIBRARY}")
 
+# A release module ships without the symbol table and the runtimes' debugging sections (half of
+# its size); the exports are unaffected.
+target_link_options(ZeqGrit PUBLIC $<$<CONFIG:Release>:-s>)
+
 # Header-only packages found on the build machine can name its /usr/include as their include
 # folder, which would put Linux's C library headers ahead of MinGW's. Their own header folders are
 # copied into the build folder and used from there instead.
