@@ -29,9 +29,15 @@ if(NOT ZEQGRIT_ZLIB_LIBRARY)
 endif()
 
 target_include_directories(ZeqGrit PRIVATE "${ZEQGRIT_WINDOWS_DEPS_INCLUDE_DIR}")
-# zlib again after libpng, which needs it: static libraries resolve left to right.
+# zlib after libpng, which needs it: static libraries resolve left to right.
 target_link_libraries(ZeqGrit PUBLIC
     "${ZEQGRIT_PNG_LIBRARY}" "${ZEQGRIT_JPEG_LIBRARY}" "${ZEQGRIT_ZLIB_LIBRARY}")
+
+# The framework has no DirectWrite text with MinGW (it says so with a warning and draws through
+# GDI); saying it here keeps that choice visible and the build quiet.
+if(MINGW)
+    target_compile_definitions(ZeqGrit PUBLIC JUCE_USE_DIRECTWRITE=0)
+endif()
 
 # A release module ships without the symbol table and the runtimes' debugging sections (half of
 # its size); the exports are unaffected.
