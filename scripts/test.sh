@@ -9,7 +9,12 @@ bash scripts/deps.sh
 jobs=${JOBS:-$(nproc)}
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs"
+
+# The 64-bit Windows module from the same sources, remade every run so that the Wine tests compare
+# it with the Linux build of the same commit.
+JOBS=$jobs bash scripts/build-windows.sh
+
+ZEQGRIT_REQUIRE_WINDOWS=1 ctest --test-dir build --output-on-failure -j "$jobs"
 
 # Every image of both sets as the editor loads them, for a person to judge: build/contact-sheet.png.
 ./build/zeqgrit-contact-sheet > /dev/null

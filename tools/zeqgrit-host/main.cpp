@@ -34,9 +34,17 @@ void pumpMessages (int milliseconds)
 std::unique_ptr<juce::AudioPluginInstance> loadBundle (const juce::String& path, double rate, int block,
                                                         juce::String& error)
 {
+    auto file = juce::File::getCurrentWorkingDirectory().getChildFile (path);
+
+   #if JUCE_WINDOWS
+    // The framework's Windows hosting loads the module file, not the bundle folder around it.
+    if (file.isDirectory())
+        file = file.getChildFile ("Contents").getChildFile ("x86_64-win").getChildFile (file.getFileName());
+   #endif
+
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, juce::File::getCurrentWorkingDirectory().getChildFile (path).getFullPathName());
+    format.findAllTypesForFile (types, file.getFullPathName());
 
     if (types.isEmpty())
     {
