@@ -145,7 +145,7 @@ void PedalLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, b
 
     // A dark line under the top edge reads as the box being set into the face.
     g.setColour (black (153));
-    g.fillRect (3.5f, 1.5f, (w + 0.5f) - 3.0f, 1.5f);
+    g.fillRect (3.5f, 1.5f, juce::jmax (0.0f, (w + 0.5f) - 3.0f), 1.5f);
 
     g.setColour (colourOf (hovered ? Palette::glow : Palette::gold));
     g.drawRoundedRectangle (1.0f, 1.0f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f), 3.0f, 1.0f);
