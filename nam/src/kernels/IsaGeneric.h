@@ -25,6 +25,7 @@ struct IsaOne
         const F product = a * b;
         return product + c;
     }
+    static F min (F a, F b) { return a < b ? a : b; }
     static M lt (F a, F b) { return a < b; }
     static M gt (F a, F b) { return a > b; }
     static F select (M m, F a, F b) { return m ? a : b; }

@@ -25,6 +25,7 @@ struct IsaSse2Base
     static F mul (F a, F b) { return _mm_mul_ps (a, b); }
     static F div (F a, F b) { return _mm_div_ps (a, b); }
     static F fma (F a, F b, F c) { return _mm_add_ps (_mm_mul_ps (a, b), c); }
+    static F min (F a, F b) { return _mm_min_ps (a, b); }
     static M lt (F a, F b) { return _mm_cmplt_ps (a, b); }
     static M gt (F a, F b) { return _mm_cmpgt_ps (a, b); }
     static F select (M m, F a, F b) { return _mm_or_ps (_mm_and_ps (m, a), _mm_andnot_ps (m, b)); }
@@ -100,6 +101,7 @@ struct IsaAvx2Narrow
     static F mul (F a, F b) { return _mm_mul_ps (a, b); }
     static F div (F a, F b) { return _mm_div_ps (a, b); }
     static F fma (F a, F b, F c) { return _mm_fmadd_ps (a, b, c); }
+    static F min (F a, F b) { return _mm_min_ps (a, b); }
     static M lt (F a, F b) { return _mm_cmp_ps (a, b, _CMP_LT_OQ); }
     static M gt (F a, F b) { return _mm_cmp_ps (a, b, _CMP_GT_OQ); }
     static F select (M m, F a, F b) { return _mm_blendv_ps (b, a, m); }
@@ -153,6 +155,7 @@ struct IsaVec
     static F mul (F a, F b) { return _mm256_mul_ps (a, b); }
     static F div (F a, F b) { return _mm256_div_ps (a, b); }
     static F fma (F a, F b, F c) { return _mm256_fmadd_ps (a, b, c); }
+    static F min (F a, F b) { return _mm256_min_ps (a, b); }
     static M lt (F a, F b) { return _mm256_cmp_ps (a, b, _CMP_LT_OQ); }
     static M gt (F a, F b) { return _mm256_cmp_ps (a, b, _CMP_GT_OQ); }
     static F select (M m, F a, F b) { return _mm256_blendv_ps (b, a, m); }

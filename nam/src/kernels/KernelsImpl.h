@@ -37,27 +37,48 @@ inline typename I::D expDouble (typename I::D y)
 }
 
 template <class I>
-inline typename I::D tanhMagnitude (typename I::D x)
+inline typename I::D expm1Double (typename I::D y)
 {
     using D = typename I::D;
-    // tanh rounds to 1 in float beyond about 9.01; clamping keeps exp in range (NaN passes).
-    const D a = I::dmin (I::dset1 (10.0), I::dabs (x));
-    const D t = expDouble<I> (I::dmul (a, I::dset1 (-2.0)));
-    const D one = I::dset1 (1.0);
-    const D viaExp = I::ddiv (I::dsub (one, t), I::dadd (one, t));
-    // Below 2^-8 the quotient loses accuracy to cancellation; the series is exact there.
-    const D a2 = I::dmul (a, a);
-    const D series = I::dfma (I::dmul (a, a2), I::dfma (a2, I::dset1 (2.0 / 15.0), I::dset1 (-1.0 / 3.0)), a);
-    return I::dselectLess (a, I::dset1 (1.0 / 256.0), series, viaExp);
+    // Near zero exp(y) - 1 cancels: the series is exact there (|y| < 2^-8, degree 7).
+    D series = I::dset1 (1.0 / 5040.0);
+    series = I::dfma (series, y, I::dset1 (1.0 / 720.0));
+    series = I::dfma (series, y, I::dset1 (1.0 / 120.0));
+    series = I::dfma (series, y, I::dset1 (1.0 / 24.0));
+    series = I::dfma (series, y, I::dset1 (1.0 / 6.0));
+    series = I::dfma (series, y, I::dset1 (0.5));
+    series = I::dmul (I::dmul (series, y), y);
+    series = I::dadd (series, y);
+    const D viaExp = I::dsub (expDouble<I> (y), I::dset1 (1.0));
+    return I::dselectLess (I::dabs (y), I::dset1 (1.0 / 256.0), series, viaExp);
 }
 
 template <class I>
-inline typename I::F tanhF (typename I::F x)
+inline typename I::F expm1F (typename I::F x)
 {
     typename I::D lo, hi;
     I::toDouble (x, lo, hi);
-    const typename I::F magnitude = I::fromDouble (tanhMagnitude<I> (lo), tanhMagnitude<I> (hi));
-    return I::copySign (magnitude, x);
+    return I::fromDouble (expm1Double<I> (lo), expm1Double<I> (hi));
+}
+
+// tanh as the C library computes it in single precision, from expm1 of twice the magnitude:
+// with the exponential rounded correctly, the float steps after it give the library's own
+// results (which are up to two units in the last place from the true value).
+template <class I>
+inline typename I::F tanhF (typename I::F x)
+{
+    using F = typename I::F;
+    const F one = I::set1 (1.0f), two = I::set1 (2.0f);
+    const F a = I::abs (x);
+    const auto large = I::lt (I::set1 (0.99999994f), a); // |x| >= 1
+    const F twice = I::add (a, a);
+    // Beyond 22 the result is 1; clamping keeps the exponential finite (NaN passes).
+    const F argument = I::select (large, I::min (I::set1 (50.0f), twice), I::sub (I::zero(), twice));
+    const F t = expm1F<I> (argument);
+    const F q = I::div (I::select (large, two, I::sub (I::zero(), t)), I::add (t, two));
+    F z = I::select (large, I::sub (one, q), q);
+    z = I::select (I::lt (I::set1 (21.999998f), a), one, z);
+    return I::copySign (z, x);
 }
 
 template <class I>
