@@ -34,7 +34,7 @@ constexpr std::int64_t maxReceptiveField = 1 << 20;
 constexpr std::int64_t maxPrewarmSamples = 1 << 22;
 
 /** Samples to settle times the work per sample: keeps a load from stalling for minutes. */
-constexpr double maxPrewarmWork = 68719476736.0; // 2^36 multiply-adds
+constexpr double maxPrewarmWork = 8589934592.0; // 2^33 multiply-adds, about a second
 
 /** Floats of signal buffers in one model, nested models included (256 MiB). */
 constexpr std::int64_t maxStateFloats = std::int64_t { 1 } << 26;

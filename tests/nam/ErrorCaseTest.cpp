@@ -9,7 +9,7 @@
 #include <fstream>
 #include <map>
 #include <set>
-#include <regex>
+#include <cctype>
 #include <sstream>
 
 namespace nam::test
@@ -27,7 +27,27 @@ struct Outcome
 
 void PrintTo (const Outcome& o, std::ostream* out) { *out << o.file; }
 
-std::string withoutPaths (const std::string& text) { return std::regex_replace (text, std::regex (R"(\[[^\]]*\.(nam|txt)\])"), "[PATH]"); }
+/** "[/some/where/file.nam]" becomes "[PATH]". */
+std::string withoutPaths (std::string text)
+{
+    for (auto open = text.find ('['); open != std::string::npos; open = text.find ('[', open + 1))
+    {
+        const auto close = text.find (']', open);
+        if (close == std::string::npos)
+            break;
+        const std::string inside = text.substr (open + 1, close - open - 1);
+        const auto dot = inside.rfind ('.');
+        if (dot != std::string::npos && (inside.substr (dot) == ".nam" || inside.substr (dot) == ".txt"))
+            text.replace (open, close - open + 1, "[PATH]");
+    }
+    return text;
+}
+
+std::string trimmed (const std::string& s)
+{
+    const auto first = s.find_first_not_of (' ');
+    return first == std::string::npos ? "" : s.substr (first, s.find_last_not_of (' ') - first + 1);
+}
 
 std::vector<Outcome> referenceOutcomes()
 {
@@ -61,7 +81,7 @@ std::vector<Outcome> referenceOutcomes()
                     ++o.partialNotices;
                 rest = rest.substr (0, notice);
             }
-            o.details = std::regex_replace (rest, std::regex (R"(^\s+|\s+$)"), "");
+            o.details = trimmed (rest);
         }
         outcomes.push_back (o);
     }
@@ -70,11 +90,11 @@ std::vector<Outcome> referenceOutcomes()
 
 // Where the reference runtime's behaviour is undefined or its message unusable.
 const std::map<std::string, Outcome> ownOutcomes {
-    { "a_directory.nam", { "a_directory.nam", false, "Could not validate .nam file [PATH]: file could not be read." } },
+    { "a_directory.nam", { "a_directory.nam", false, "Could not validate .nam file [PATH]: file could not be read.", "", 0 } },
     { "linear_missing_rf.nam",
-      { "linear_missing_rf.nam", false, "Invalid Linear config: missing required key \"receptive_field\"." } },
+      { "linear_missing_rf.nam", false, "Invalid Linear config: missing required key \"receptive_field\".", "", 0 } },
     { "lstm_too_few_weights.nam",
-      { "lstm_too_few_weights.nam", false, "Weight mismatch: provided 65 weights, but the model expects 70." } },
+      { "lstm_too_few_weights.nam", false, "Weight mismatch: provided 65 weights, but the model expects 70.", "", 0 } },
 };
 
 std::string describe (const DSP& model)
@@ -88,7 +108,11 @@ std::string describe (const DSP& model)
 
 std::string caseName (const testing::TestParamInfo<Outcome>& info)
 {
-    return std::regex_replace (info.param.file, std::regex (R"([^A-Za-z0-9])"), "_");
+    std::string name = info.param.file;
+    for (auto& c : name)
+        if (! std::isalnum (static_cast<unsigned char> (c)))
+            c = '_';
+    return name;
 }
 
 class ErrorCase : public testing::TestWithParam<Outcome>
@@ -133,7 +157,9 @@ TEST_P (ErrorCase, givesTheReferenceOutcomeWithoutCrashing)
     ASSERT_NE (model, nullptr);
     // Some lines give only the rate: compare what they give.
     if (! expected.details.empty())
+    {
         EXPECT_EQ (describe (*model).substr (0, expected.details.size()), expected.details);
+    }
 
     int notices = 0;
     for (auto at = printed.find ("Model config is a partially-supported version"); at != std::string::npos;
@@ -156,8 +182,12 @@ TEST (ErrorCases, everyFileOfTheSetIsListed)
     for (const auto& o : referenceOutcomes())
         listed.insert (o.file);
     for (const auto& entry : std::filesystem::directory_iterator (sharedDir() / "errcases"))
+    {
         if (entry.path().extension() == ".nam")
+        {
             EXPECT_TRUE (listed.count (entry.path().filename().string()) == 1) << entry.path().filename();
+        }
+    }
 }
 } // namespace
 } // namespace nam::test
