@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 namespace nam::test
 {
@@ -195,6 +196,45 @@ TEST (ModelReset, convolutionalModelsStartOverAndRecurrentStateCarriesOn)
         else
             EXPECT_EQ (difference, 0.0) << name;
     }
+}
+
+TEST (LinearModel, longImpulseResponsesRunInPartitionsWithTheDirectSumsResult)
+{
+    // Lengths around and far beyond one partition, with and without a bias; blocks of odd sizes.
+    ScratchFolder scratch;
+    std::mt19937 random (3);
+    std::uniform_real_distribution<float> uniform (-0.1f, 0.1f);
+    const auto input = testInput (20000);
+    for (int taps : { 33, 64, 65, 257, 1000, 4099 })
+        for (bool bias : { false, true })
+        {
+            std::vector<float> weights (static_cast<std::size_t> (taps + (bias ? 1 : 0)));
+            for (auto& w : weights)
+                w = uniform (random);
+            nlohmann::json model { { "version", "0.5.4" },
+                                   { "architecture", "Linear" },
+                                   { "config", { { "receptive_field", taps }, { "bias", bias } } },
+                                   { "weights", weights } };
+            // The true output, in double precision from the single-precision input.
+            std::vector<double> exact (input.size());
+            for (std::size_t t = 0; t < input.size(); ++t)
+            {
+                double sum = bias ? weights.back() : 0.0;
+                for (int k = 0; k < taps && k <= static_cast<int> (t); ++k)
+                    sum += static_cast<double> (weights[static_cast<std::size_t> (k)])
+                           * static_cast<float> (input[t - static_cast<std::size_t> (k)]);
+                exact[t] = sum;
+            }
+            const double tolerance = 1e-5 * peak (exact) + 1e-7;
+            for (const char* implementation : { "direct", "fft" })
+            {
+                model["config"]["implementation"] = implementation;
+                dspData data;
+                auto dsp = get_dsp (scratch.write ("ir.nam", model.dump()), data);
+                dsp->Reset (48000.0, 333);
+                EXPECT_LT (maxDifference (render (*dsp, input, 333), exact), tolerance) << taps << " taps, " << implementation;
+            }
+        }
 }
 
 TEST (ModelReset, withoutPrewarmTheHistoryStartsAtZero)
