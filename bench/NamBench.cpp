@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -17,6 +18,18 @@
 namespace
 {
 constexpr double sampleRate = 48000.0;
+
+/** CPU seconds of the calling thread (what the reference figures were measured with). */
+double threadSeconds()
+{
+#if defined(CLOCK_THREAD_CPUTIME_ID)
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double> (now.tv_sec) + 1e-9 * static_cast<double> (now.tv_nsec);
+#else
+    return static_cast<double> (std::clock()) / CLOCKS_PER_SEC;
+#endif
+}
 constexpr int blockSize = 512;
 
 // Measured with the reference runtime's own build (best of five, exact tanh).
@@ -68,16 +81,22 @@ void runModel (benchmark::State& state, const std::filesystem::path& path, doubl
     for (int i = 0; i < static_cast<int> (0.25 * sampleRate) / blockSize; ++i)
         runBlock();
 
+    const double start = threadSeconds();
     for (auto _ : state)
     {
         runBlock();
         benchmark::ClobberMemory();
     }
+    const double cpu = threadSeconds() - start;
 
-    const double seconds = static_cast<double> (state.iterations()) * blockSize / sampleRate;
-    state.counters["RTF"] = benchmark::Counter (seconds, benchmark::Counter::kIsRate);
+    const double audio = static_cast<double> (state.iterations()) * blockSize / sampleRate;
+    const double realTimeFactor = cpu > 0.0 ? audio / cpu : 0.0;
+    state.counters["RTF"] = realTimeFactor;
     if (reference > 0.0)
-        state.counters["x_ref"] = benchmark::Counter (seconds / reference, benchmark::Counter::kIsRate);
+    {
+        state.counters["ref_RTF"] = reference;
+        state.counters["x_ref"] = realTimeFactor / reference;
+    }
 }
 
 bool registerModels()

@@ -10,8 +10,18 @@ using std::ptrdiff_t;
 // they give the correctly rounded result (what a good libm gives) except in rare ties; the
 // formulas around them (the sigmoid's 1 / (1 + e)) then run in float exactly as written.
 
+/** expm1 and exp share one reduction: y = k ln2 + r with |r| <= ln2 / 2, e^r - 1 = q(r), and
+    2^k from the exponent bits. A degree-10 series leaves a relative error near 2e-13, far below
+    what rounding to float can see. */
 template <class I>
-inline typename I::D expDouble (typename I::D y)
+struct ExpParts
+{
+    typename I::D q;     // e^r - 1
+    typename I::D scale; // 2^k
+};
+
+template <class I>
+inline ExpParts<I> expParts (typename I::D y)
 {
     using D = typename I::D;
     const D shifter = I::dset1 (6755399441055744.0); // 1.5 * 2^52: adding it rounds to an integer
@@ -19,38 +29,34 @@ inline typename I::D expDouble (typename I::D y)
     const D k = I::dsub (s, shifter);
     D r = I::dfma (k, I::dset1 (-0.693147180369123816490), y); // ln 2, upper bits (exact product)
     r = I::dfma (k, I::dset1 (-1.90821492927058770002e-10), r); // ln 2, the rest
-    // Taylor series to degree 12: |r| <= 0.35 leaves a relative error below 3e-16.
-    D p = I::dset1 (1.0 / 479001600.0);
-    p = I::dfma (p, r, I::dset1 (1.0 / 39916800.0));
-    p = I::dfma (p, r, I::dset1 (1.0 / 3628800.0));
-    p = I::dfma (p, r, I::dset1 (1.0 / 362880.0));
-    p = I::dfma (p, r, I::dset1 (1.0 / 40320.0));
-    p = I::dfma (p, r, I::dset1 (1.0 / 5040.0));
-    p = I::dfma (p, r, I::dset1 (1.0 / 720.0));
-    p = I::dfma (p, r, I::dset1 (1.0 / 120.0));
-    p = I::dfma (p, r, I::dset1 (1.0 / 24.0));
-    p = I::dfma (p, r, I::dset1 (1.0 / 6.0));
-    p = I::dfma (p, r, I::dset1 (0.5));
-    p = I::dfma (p, r, I::dset1 (1.0));
-    p = I::dfma (p, r, I::dset1 (1.0));
-    return I::dmul (p, I::pow2FromShifted (s, shifter));
+    // q = r + r^2 (1/2 + r/6 + ... + r^8/10!), in Estrin's form to keep the dependency chain short.
+    const D r2 = I::dmul (r, r);
+    const D r4 = I::dmul (r2, r2);
+    const D p01 = I::dfma (r, I::dset1 (1.0 / 6.0), I::dset1 (0.5));
+    const D p23 = I::dfma (r, I::dset1 (1.0 / 120.0), I::dset1 (1.0 / 24.0));
+    const D p45 = I::dfma (r, I::dset1 (1.0 / 5040.0), I::dset1 (1.0 / 720.0));
+    const D p67 = I::dfma (r, I::dset1 (1.0 / 362880.0), I::dset1 (1.0 / 40320.0));
+    const D p8 = I::dset1 (1.0 / 3628800.0);
+    const D p03 = I::dfma (r2, p23, p01);
+    const D p47 = I::dfma (r2, p67, p45);
+    const D p48 = I::dfma (r4, p8, p47);
+    const D p = I::dfma (r4, p48, p03);
+    return { I::dfma (r2, p, r), I::pow2FromShifted (s, shifter) };
+}
+
+template <class I>
+inline typename I::D expDouble (typename I::D y)
+{
+    const ExpParts<I> e = expParts<I> (y);
+    return I::dfma (e.scale, e.q, e.scale);
 }
 
 template <class I>
 inline typename I::D expm1Double (typename I::D y)
 {
-    using D = typename I::D;
-    // Near zero exp(y) - 1 cancels: the series is exact there (|y| < 2^-8, degree 7).
-    D series = I::dset1 (1.0 / 5040.0);
-    series = I::dfma (series, y, I::dset1 (1.0 / 720.0));
-    series = I::dfma (series, y, I::dset1 (1.0 / 120.0));
-    series = I::dfma (series, y, I::dset1 (1.0 / 24.0));
-    series = I::dfma (series, y, I::dset1 (1.0 / 6.0));
-    series = I::dfma (series, y, I::dset1 (0.5));
-    series = I::dmul (I::dmul (series, y), y);
-    series = I::dadd (series, y);
-    const D viaExp = I::dsub (expDouble<I> (y), I::dset1 (1.0));
-    return I::dselectLess (I::dabs (y), I::dset1 (1.0 / 256.0), series, viaExp);
+    // 2^k (e^r - 1) + (2^k - 1): exact near zero (k = 0), and without cancellation elsewhere.
+    const ExpParts<I> e = expParts<I> (y);
+    return I::dfma (e.scale, e.q, I::dsub (e.scale, I::dset1 (1.0)));
 }
 
 template <class I>
@@ -267,13 +273,16 @@ void gemmSlice (const GemmBlock& block, int slice, const Source* sources, float*
                 const float* init, ptrdiff_t ldInit, int n)
 {
     // Enough accumulators to hide the latency of the multiply-adds without spilling registers.
-    constexpr int TV = RB == 1 ? 6 : RB == 2 ? 4 : RB == 3 ? 3 : 2;
+    constexpr int TV = RB == 1 ? 6 : RB == 2 ? 4 : RB == 3 ? 3 : 3;
     const float* packed = block.packed + static_cast<ptrdiff_t> (slice) * 4 * block.totalInner;
     const float* bias = block.bias != nullptr ? block.bias + slice * 4 : nullptr;
     const int row0 = block.row0 + slice * 4;
     int t = 0;
     for (; t + TV * V::W <= n; t += TV * V::W)
         gemmTile<V, RB, TV> (block, packed, bias, row0, sources, y, ldy, init, ldInit, t);
+    if constexpr (TV > 2)
+        for (; t + 2 * V::W <= n; t += 2 * V::W)
+            gemmTile<V, RB, 2> (block, packed, bias, row0, sources, y, ldy, init, ldInit, t);
     for (; t + V::W <= n; t += V::W)
         gemmTile<V, RB, 1> (block, packed, bias, row0, sources, y, ldy, init, ldInit, t);
     for (; t < n; ++t)
