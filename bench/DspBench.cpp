@@ -40,10 +40,7 @@ TriodeModel preparedTriode (bool withTables)
     t.prepare();
 
     if (withTables)
-    {
-        t.highTable = &PlateVoltageTable::initHighSupply();
-        t.lowTable = &PlateVoltageTable::initLowSupply();
-    }
+        t.attachSharedTables();
 
     return t;
 }

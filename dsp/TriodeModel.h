@@ -59,6 +59,13 @@ struct TriodeModel
         250 V, so the stage's gain does not pump with the supply. */
     void updateOperatingPoint (float newSupply) noexcept;
 
+    /** Points the triode at the two process-wide plate-voltage tables, building them on first use. */
+    void attachSharedTables()
+    {
+        highTable = &PlateVoltageTable::initHighSupply();
+        lowTable = &PlateVoltageTable::initLowSupply();
+    }
+
     /** Back to the operating point. */
     void reset() noexcept
     {

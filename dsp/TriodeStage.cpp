@@ -5,14 +5,10 @@ namespace zeqgrit
 void TriodeStage::prepare (double sampleRate, float toneCutoffHz, double sagReleaseSeconds)
 {
     // High table first, then low: the first prepare in the process builds them in that order.
-    const auto& high = PlateVoltageTable::initHighSupply();
-    const auto& low = PlateVoltageTable::initLowSupply();
-
     for (auto* triode : { &triodeA, &triodeB })
     {
         triode->prepare();
-        triode->highTable = &high;
-        triode->lowTable = &low;
+        triode->attachSharedTables();
     }
 
     tone.sampleRate = sampleRate > 0.0 ? sampleRate : 48000.0;

@@ -11,6 +11,9 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
+# Every image of both sets as the editor loads them, for a person to judge: build/contact-sheet.png.
+./build/zeqgrit-contact-sheet > /dev/null
+
 # The audio road again, built with clang's RealtimeSanitizer: any lock or allocation reached from
 # processBlock or a capture's process is an error there.
 cmake -S . -B build-rtsan -G Ninja -DCMAKE_BUILD_TYPE=Release \

@@ -42,10 +42,7 @@ TriodeModel preparedTriode (bool withTables)
     t.prepare();
 
     if (withTables)
-    {
-        t.highTable = &PlateVoltageTable::initHighSupply();
-        t.lowTable = &PlateVoltageTable::initLowSupply();
-    }
+        t.attachSharedTables();
 
     return t;
 }

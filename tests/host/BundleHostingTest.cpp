@@ -1,4 +1,5 @@
 #include "support/BundleHost.h"
+#include "support/StateChunk.h"
 #include "support/TempHome.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -204,14 +205,7 @@ TEST (HostTool, AStateChunkHoldingAnEntityBombIsIgnoredAndTheDefaultsRender)
     }
     xml << "]><state samplesFolder=\"&k;\"><PARAM id=\"volume\" value=\"-30\"/></state>";
 
-    juce::MemoryBlock chunk;
-    {
-        juce::MemoryOutputStream out (chunk, false);
-        out.writeInt (0x21324356);
-        out.writeInt ((int) xml.getNumBytesAsUTF8());
-        out << xml;
-        out.writeByte (0);
-    }
+    const auto chunk = frameStateChunk (xml);
     ASSERT_TRUE (dir.file ("bomb.bin").replaceWithData (chunk.getData(), chunk.getSize()));
 
     juce::String output;

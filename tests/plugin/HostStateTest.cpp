@@ -1,4 +1,5 @@
 #include "plugin/PluginProcessor.h"
+#include "support/StateChunk.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -9,16 +10,7 @@ namespace
 {
 using zeqgrit::test::TempHome;
 
-juce::MemoryBlock frame (const juce::String& xmlText)
-{
-    juce::MemoryBlock chunk;
-    juce::MemoryOutputStream out (chunk, false);
-    out.writeInt (0x21324356);
-    out.writeInt ((int) xmlText.getNumBytesAsUTF8());
-    out << xmlText;
-    out.writeByte (0);
-    return chunk;
-}
+juce::MemoryBlock frame (const juce::String& xmlText) { return zeqgrit::test::frameStateChunk (xmlText); }
 
 juce::String paramsXml (const std::vector<std::pair<const char*, const char*>>& values, const juce::String& rootAttributes = {},
                         const juce::String& tag = "state")
