@@ -303,15 +303,8 @@ TEST (HostTool, AStateNamingACaptureRestoresWithTheCaptureLoaded)
 
     auto stateNaming = [&] (const juce::File& capture)
     {
-        const juce::String xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <state namModel=\"" + capture.getFullPathName()
-                                 + "\"><PARAM id=\"chordTest\" value=\"1\"/></state>";
-        juce::MemoryBlock chunk;
-        juce::MemoryOutputStream out (chunk, false);
-        out.writeInt (0x21324356);
-        out.writeInt ((int) xml.getNumBytesAsUTF8());
-        out << xml;
-        out.writeByte (0);
-        return chunk;
+        return frameStateChunk ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <state namModel=\"" + capture.getFullPathName()
+                                + "\"><PARAM id=\"chordTest\" value=\"1\"/></state>");
     };
 
     juce::String output;
