@@ -288,4 +288,52 @@ TEST (HostTool, TheDemoChordIsAudible)
     const auto demo = readWav (dir.file ("demo.wav"));
     EXPECT_GT (demo.getRMSLevel (0, 24000, 24000), 0.02f);
 }
+
+TEST (HostTool, AStateNamingACaptureRestoresWithTheCaptureLoaded)
+{
+    TempFolder dir;
+
+    // A real capture, copied where the state can name it; and a silencing one that makes the
+    // capture's presence audible.
+    const auto real = dir.file ("amp.nam");
+    ASSERT_TRUE (juce::File (ZEQGRIT_SHARED_DIR).getChildFile ("nam/models/wavenet.nam").copyFileTo (real));
+    const auto silencer = dir.file ("silence.nam");
+    ASSERT_TRUE (silencer.replaceWithText ("{\"version\": \"0.5.4\", \"architecture\": \"Linear\", "
+                                           "\"config\": {\"receptive_field\": 1, \"bias\": false}, \"weights\": [0.0]}"));
+
+    auto stateNaming = [&] (const juce::File& capture)
+    {
+        return frameStateChunk ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <state namModel=\"" + capture.getFullPathName()
+                                + "\"><PARAM id=\"chordTest\" value=\"1\"/></state>");
+    };
+
+    juce::String output;
+
+    for (const auto& capture : { real, silencer })
+    {
+        const auto stateFile = dir.file (capture.getFileNameWithoutExtension() + ".state");
+        const auto chunk = stateNaming (capture);
+        ASSERT_TRUE (stateFile.replaceWithData (chunk.getData(), chunk.getSize()));
+
+        const auto outFile = dir.file (capture.getFileNameWithoutExtension() + ".wav");
+        const auto savedFile = dir.file (capture.getFileNameWithoutExtension() + ".saved");
+        ASSERT_EQ (runHostTool ({ "render", ZEQGRIT_BUNDLE_PATH, "--out", outFile.getFullPathName(), "--seconds", "0.5",
+                                  "--set", "Chord Test=on", "--state-in", stateFile.getFullPathName(),
+                                  "--state-out", savedFile.getFullPathName() }, output), 0) << output;
+
+        juce::MemoryBlock saved;
+        ASSERT_TRUE (savedFile.loadFileAsData (saved));
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getStringAttribute ("namModel"), capture.getFullPathName());
+
+        const auto rendered = readWav (outFile);
+        const auto level = rendered.getRMSLevel (0, 12000, 12000);
+
+        if (capture == silencer)
+            EXPECT_LT (level, 1e-6f);
+        else
+            EXPECT_GT (level, 1e-3f);
+    }
+}
 } // namespace

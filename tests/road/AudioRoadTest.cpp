@@ -340,3 +340,42 @@ TEST_P (NonFiniteInput, RecoversOnceTheBadSamplesHavePassed)
 INSTANTIATE_TEST_SUITE_P (EveryMode, NonFiniteInput, testing::Values (std::pair { 0.0f, false }, std::pair { 1.0f, false },
                                                                       std::pair { 1.0f, true }, std::pair { 0.0f, true }));
 } // namespace
+
+namespace
+{
+// A capture that silences whatever it is given: where it runs, the wet signal is gone.
+juce::File writeSilencingCapture (const zeqgrit::test::TempFolder& dir)
+{
+    const auto file = dir.file ("silence.nam");
+    file.replaceWithText ("{\"version\": \"0.5.4\", \"architecture\": \"Linear\", \"config\": {\"receptive_field\": 1, \"bias\": false}, "
+                          "\"weights\": [0.0], \"sample_rate\": 48000}");
+    return file;
+}
+
+class CaptureStage : public RoadFixture {};
+
+TEST_F (CaptureStage, RunsOnlyInTriodeBlocksAndBlendsByItsMix)
+{
+    zeqgrit::test::TempFolder dir;
+    juce::String error;
+    ASSERT_TRUE (processor->loadNamModel (writeSilencingCapture (dir), error)) << error;
+    prepare();
+
+    const auto input = sine (2, 24000, 220.0, 0.5f);
+
+    // Triode with the capture fully in: silence once the ramps have settled.
+    auto output = run (input, { 512 });
+    EXPECT_LT (output.getMagnitude (12000, 12000), 1e-6f);
+
+    // Triode with the capture mixed out: the shaped signal passes.
+    set ("namMix", 0.0f);
+    output = run (input, { 512 });
+    EXPECT_GT (output.getRMSLevel (0, 12000, 12000), 0.01f);
+
+    // "tanh" never runs the capture.
+    set ("namMix", 1.0f);
+    set ("valveMode", 0.0f);
+    output = run (input, { 512 });
+    EXPECT_GT (output.getRMSLevel (0, 12000, 12000), 0.01f);
+}
+} // namespace
