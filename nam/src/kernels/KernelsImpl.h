@@ -5,6 +5,14 @@
 
 using std::ptrdiff_t;
 
+// Unrolled early, the register tiles' arrays become plain registers (otherwise GCC keeps a copy
+// in memory and stores every accumulator on every step).
+#if defined(__GNUC__) && ! defined(__clang__)
+#define NAM_UNROLL _Pragma ("GCC unroll 16")
+#else
+#define NAM_UNROLL
+#endif
+
 // ---------------------------------------------------------------------------------------------
 // Transcendentals. tanh and exp are evaluated in double precision and rounded once to float, so
 // they give the correctly rounded result (what a good libm gives) except in rare ties; the
@@ -222,31 +230,40 @@ inline void gemmTile (const GemmBlock& block, const float* packed, const float* 
 {
     using F = typename I::F;
     F acc[RB][TV];
+NAM_UNROLL
     for (int i = 0; i < RB; ++i)
+        NAM_UNROLL
         for (int v = 0; v < TV; ++v)
             acc[i][v] = I::zero();
 
     const float* w = packed;
-    for (int termIndex = 0; termIndex < block.numTerms; ++termIndex)
+    const int numTerms = block.numTerms;
+    for (int termIndex = 0; termIndex < numTerms; ++termIndex)
     {
-        const Term& term = block.terms[termIndex];
-        const Source& source = sources[term.source];
+        // Locals, so that the compiler keeps the accumulators in registers across the loop.
+        const Term term = block.terms[termIndex];
+        const Source source = sources[term.source];
         const ptrdiff_t ld = source.ld;
+        const int inner = term.inner;
         const float* x = source.ptr + term.rowOffset * ld + term.timeOffset + t0;
-        for (int j = 0; j < term.inner; ++j, x += ld, w += RB)
+        for (int j = 0; j < inner; ++j, x += ld, w += RB)
         {
             F xs[TV];
+            NAM_UNROLL
             for (int v = 0; v < TV; ++v)
                 xs[v] = I::load (x + v * I::W);
+            NAM_UNROLL
             for (int i = 0; i < RB; ++i)
             {
                 const F wi = I::bcast (w + i);
+                NAM_UNROLL
                 for (int v = 0; v < TV; ++v)
                     acc[i][v] = I::fma (wi, xs[v], acc[i][v]);
             }
         }
     }
 
+    NAM_UNROLL
     for (int i = 0; i < RB; ++i)
     {
         const int row = row0 + i;
