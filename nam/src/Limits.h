@@ -22,6 +22,9 @@ constexpr int maxModelDepth = 8;
 constexpr int maxChannels = 4096;
 
 constexpr int maxKernelSize = 4096;
+
+/** Layers of one WaveNet layer array, layer arrays, LSTM layers, post-stack head convolutions. */
+constexpr int maxLayers = 4096;
 constexpr int maxDilation = 1 << 20;
 
 /** Samples of history one convolution keeps (dilation x (kernel - 1)). */

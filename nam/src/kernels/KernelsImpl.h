@@ -463,21 +463,24 @@ void lstm (const LstmNet& net, const float* in, float* out, int n)
             const LstmLayer& layer = net.layers[l];
             const int hp = layer.paddedHidden;
             const int rows = 4 * hp;
-            const int columns = layer.inputs + layer.hidden;
 
+            // Columns: the layer's inputs, then its own previous hidden state.
+            const float* values[2] = { input, layer.h };
+            const int counts[2] = { layer.inputs, layer.hidden };
             int r = 0;
             for (; r + 4 * W <= rows; r += 4 * W)
             {
                 F a0 = V::zero(), a1 = V::zero(), a2 = V::zero(), a3 = V::zero();
                 const float* w = layer.weights + r;
-                for (int j = 0; j < columns; ++j, w += rows)
-                {
-                    const F v = V::bcast (j < layer.inputs ? input + j : layer.h + (j - layer.inputs));
-                    a0 = V::fma (V::load (w), v, a0);
-                    a1 = V::fma (V::load (w + W), v, a1);
-                    a2 = V::fma (V::load (w + 2 * W), v, a2);
-                    a3 = V::fma (V::load (w + 3 * W), v, a3);
-                }
+                for (int part = 0; part < 2; ++part)
+                    for (int j = 0; j < counts[part]; ++j, w += rows)
+                    {
+                        const F v = V::bcast (values[part] + j);
+                        a0 = V::fma (V::load (w), v, a0);
+                        a1 = V::fma (V::load (w + W), v, a1);
+                        a2 = V::fma (V::load (w + 2 * W), v, a2);
+                        a3 = V::fma (V::load (w + 3 * W), v, a3);
+                    }
                 V::store (layer.gates + r, V::add (a0, V::load (layer.bias + r)));
                 V::store (layer.gates + r + W, V::add (a1, V::load (layer.bias + r + W)));
                 V::store (layer.gates + r + 2 * W, V::add (a2, V::load (layer.bias + r + 2 * W)));
@@ -487,8 +490,9 @@ void lstm (const LstmNet& net, const float* in, float* out, int n)
             {
                 F a0 = V::zero();
                 const float* w = layer.weights + r;
-                for (int j = 0; j < columns; ++j, w += rows)
-                    a0 = V::fma (V::load (w), V::bcast (j < layer.inputs ? input + j : layer.h + (j - layer.inputs)), a0);
+                for (int part = 0; part < 2; ++part)
+                    for (int j = 0; j < counts[part]; ++j, w += rows)
+                        a0 = V::fma (V::load (w), V::bcast (values[part] + j), a0);
                 V::store (layer.gates + r, V::add (a0, V::load (layer.bias + r)));
             }
 
