@@ -9,8 +9,9 @@
 
 namespace nam::limits
 {
-/** Bytes of a capture file; trained captures are well under 1 MiB. */
-constexpr std::uintmax_t maxFileBytes = 64u << 20;
+/** Bytes of a capture file; trained captures are well under 1 MiB. The parsed document takes up
+    to eight times the file's size. */
+constexpr std::uintmax_t maxFileBytes = 32u << 20;
 
 /** Nesting of JSON arrays and objects; real files nest about eight deep. */
 constexpr int maxJsonDepth = 100;
