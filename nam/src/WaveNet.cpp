@@ -430,7 +430,7 @@ public:
             {
                 total += HistoryBuffer::floatsFor (a.channels, layer.dilation * (layer.kernel - 1), limits::chunkFrames);
                 total += a.convPre.active ? a.channels * cap : 0;
-                maxRows = std::max ({ maxRows, 2 * a.bottleneck, a.channels, a.head1x1Out });
+                maxRows = std::max ({ maxRows, 2 * a.bottleneck, a.channels, a.head1x1Out, a.conditionSize });
             }
             total += HistoryBuffer::floatsFor (a.headIn(), static_cast<int> (a.headHistory()), limits::chunkFrames);
             total += a.channels * cap;
