@@ -35,8 +35,9 @@ inline ExpParts<I> expParts (typename I::D y)
     const D shifter = I::dset1 (6755399441055744.0); // 1.5 * 2^52: adding it rounds to an integer
     const D s = I::dfma (y, I::dset1 (1.4426950408889634), shifter);
     const D k = I::dsub (s, shifter);
-    D r = I::dfma (k, I::dset1 (-0.693147180369123816490), y); // ln 2, upper bits (exact product)
-    r = I::dfma (k, I::dset1 (-1.90821492927058770002e-10), r); // ln 2, the rest
+    // One step suffices: |k| stays below 160 (the callers clamp y), so k ln2 is off by less than
+    // 1e-14, far below what float rounding can see.
+    const D r = I::dfma (k, I::dset1 (-0.6931471805599453), y);
     // q = r + r^2 (1/2 + r/6 + ... + r^8/10!), in Estrin's form to keep the dependency chain short.
     const D r2 = I::dmul (r, r);
     const D r4 = I::dmul (r2, r2);
