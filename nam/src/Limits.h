@@ -9,8 +9,9 @@
 
 namespace nam::limits
 {
-/** Bytes of a capture file; trained captures are well under 1 MiB. */
-constexpr std::uintmax_t maxFileBytes = 64u << 20;
+/** Bytes of a capture file; trained captures are well under 1 MiB. The parsed document takes up
+    to eight times the file's size. */
+constexpr std::uintmax_t maxFileBytes = 32u << 20;
 
 /** Nesting of JSON arrays and objects; real files nest about eight deep. */
 constexpr int maxJsonDepth = 100;
@@ -22,6 +23,9 @@ constexpr int maxModelDepth = 8;
 constexpr int maxChannels = 4096;
 
 constexpr int maxKernelSize = 4096;
+
+/** Layers of one WaveNet layer array, layer arrays, LSTM layers, post-stack head convolutions. */
+constexpr int maxLayers = 4096;
 constexpr int maxDilation = 1 << 20;
 
 /** Samples of history one convolution keeps (dilation x (kernel - 1)). */

@@ -32,22 +32,36 @@ std::string fileMessage (const char* kind, const std::string& path, const std::s
     return std::string (kind) + " .nam file [" + path + "]: " + what;
 }
 
-/** Deepest nesting of arrays and objects, without recursion (the value may be hostile). */
+/** Deepest nesting of arrays and objects, without recursion and in memory proportional to the
+    depth (the value may be hostile: deep, or millions of elements wide). */
 int depthOf (const json& root)
 {
-    std::vector<std::pair<const json*, int>> pending { { &root, 1 } };
-    int deepest = 0;
-    while (! pending.empty())
+    if (! root.is_structured())
+        return 0;
+    struct Frame
     {
-        const auto [value, depth] = pending.back();
-        pending.pop_back();
-        if (! value->is_structured())
+        const json* value;
+        json::const_iterator next;
+    };
+    std::vector<Frame> stack { { &root, root.cbegin() } };
+    int deepest = 1;
+    while (! stack.empty())
+    {
+        const std::size_t top = stack.size() - 1;
+        if (stack[top].next == stack[top].value->cend())
+        {
+            stack.pop_back();
             continue;
-        deepest = std::max (deepest, depth);
-        if (deepest > limits::maxJsonDepth)
-            return deepest;
-        for (const auto& child : *value)
-            pending.emplace_back (&child, depth + 1);
+        }
+        const json& child = *stack[top].next;
+        ++stack[top].next;
+        if (child.is_structured())
+        {
+            stack.push_back ({ &child, child.cbegin() });
+            deepest = std::max (deepest, static_cast<int> (stack.size()));
+            if (deepest > limits::maxJsonDepth)
+                return deepest;
+        }
     }
     return deepest;
 }

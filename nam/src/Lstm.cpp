@@ -10,13 +10,11 @@ namespace nam::detail
 {
 namespace
 {
-constexpr int maxLayers = 256;
-
 class Lstm final : public Model
 {
 public:
     Lstm (int numLayers, int hidden, const std::vector<float>& weights, double expectedRate)
-        : Model (1), hiddenSize (hidden), prewarmLength (prewarmFor (expectedRate))
+        : Model (1), prewarmLength (prewarmFor (expectedRate))
     {
         const int lanes = table.lanes;
         const int hp = (hidden + lanes - 1) / lanes * lanes;
@@ -91,7 +89,6 @@ private:
         std::vector<float> weights, bias, h, c, gates;
     };
 
-    int hiddenSize;
     long long prewarmLength;
     double work = 0.0;
     std::vector<Layer> layers;
@@ -104,7 +101,7 @@ private:
 ModelPtr buildLstm (const json& config, const std::vector<float>& weights, double expectedRate, BuildContext&)
 {
     const ConfigReader reader (config, "Invalid LSTM config");
-    const int numLayers = reader.integer ("num_layers", 1, maxLayers);
+    const int numLayers = reader.integer ("num_layers", 1, limits::maxLayers);
     const int inputSize = reader.integer ("input_size", 1, limits::maxChannels);
     const int hidden = reader.integer ("hidden_size", 1, limits::maxChannels);
     if (inputSize != 1 || reader.integerOr ("in_channels", 1, 1, limits::maxChannels) != 1

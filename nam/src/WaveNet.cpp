@@ -192,7 +192,7 @@ ArraySpec parseArray (const json& config, int index)
     if (! dilations.is_array() || dilations.empty())
         fail (reader.describe ("dilations") + " must be a non-empty array of integers.");
     const std::size_t n = dilations.size();
-    if (n > static_cast<std::size_t> (limits::maxKernelSize))
+    if (n > static_cast<std::size_t> (limits::maxLayers))
         fail (context + ": too many layers (" + std::to_string (n) + ").");
 
     const json* kernelSize = reader.find ("kernel_size");
@@ -331,7 +331,7 @@ PostHeadSpec parsePostHead (const json& config, int lastHeadSize)
         fail ("Invalid WaveNet config, head: in_channels must equal the last layer array's head size ("
               + std::to_string (lastHeadSize) + ").");
     const json& kernels = reader.get ("kernel_sizes");
-    if (! kernels.is_array() || kernels.empty() || kernels.size() > 256)
+    if (! kernels.is_array() || kernels.empty() || kernels.size() > static_cast<std::size_t> (limits::maxLayers))
         fail (reader.describe ("kernel_sizes") + " must be a non-empty array of integers.");
     for (const auto& k : kernels)
         head.kernels.push_back (toInteger (k, reader.describe ("kernel_sizes"), 1, limits::maxKernelSize));
@@ -430,7 +430,7 @@ public:
             {
                 total += HistoryBuffer::floatsFor (a.channels, layer.dilation * (layer.kernel - 1), limits::chunkFrames);
                 total += a.convPre.active ? a.channels * cap : 0;
-                maxRows = std::max ({ maxRows, 2 * a.bottleneck, a.channels, a.head1x1Out });
+                maxRows = std::max ({ maxRows, 2 * a.bottleneck, a.channels, a.head1x1Out, a.conditionSize });
             }
             total += HistoryBuffer::floatsFor (a.headIn(), static_cast<int> (a.headHistory()), limits::chunkFrames);
             total += a.channels * cap;
@@ -786,7 +786,7 @@ ModelPtr buildWaveNet (const json& config, const std::vector<float>& weights, do
     const json& layers = reader.get ("layers");
     if (! layers.is_array() || layers.empty())
         fail (reader.describe ("layers") + " must be a non-empty array of layer arrays.");
-    if (layers.size() > 256)
+    if (layers.size() > static_cast<std::size_t> (limits::maxLayers))
         fail (reader.describe ("layers") + " has too many layer arrays.");
     reader.get ("head_scale"); // required, but the value used is the last weight
     if (reader.integerOr ("in_channels", 1, 1, limits::maxChannels) != 1)

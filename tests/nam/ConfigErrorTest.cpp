@@ -255,7 +255,7 @@ TEST (FileLimits, anOversizedFileIsRefusedBeforeItIsRead)
     {
         std::ofstream out (path);
     }
-    std::filesystem::resize_file (path, (64u << 20) + 1); // sparse: costs no disk
+    std::filesystem::resize_file (path, (32u << 20) + 1); // sparse: costs no disk
     dspData data;
     try
     {
@@ -265,7 +265,7 @@ TEST (FileLimits, anOversizedFileIsRefusedBeforeItIsRead)
     catch (const std::exception& e)
     {
         EXPECT_EQ (std::string (e.what()), "Could not validate .nam file [" + path.string()
-                                               + "]: file is too large for a capture (67108865 bytes; at most 67108864).");
+                                               + "]: file is too large for a capture (33554433 bytes; at most 33554432).");
     }
 }
 

@@ -5,6 +5,14 @@
 
 using std::ptrdiff_t;
 
+// Unrolled early, the register tiles' arrays become plain registers (otherwise GCC keeps a copy
+// in memory and stores every accumulator on every step).
+#if defined(__GNUC__) && ! defined(__clang__)
+#define NAM_UNROLL _Pragma ("GCC unroll 16")
+#else
+#define NAM_UNROLL
+#endif
+
 // ---------------------------------------------------------------------------------------------
 // Transcendentals. tanh and exp are evaluated in double precision and rounded once to float, so
 // they give the correctly rounded result (what a good libm gives) except in rare ties; the
@@ -27,8 +35,9 @@ inline ExpParts<I> expParts (typename I::D y)
     const D shifter = I::dset1 (6755399441055744.0); // 1.5 * 2^52: adding it rounds to an integer
     const D s = I::dfma (y, I::dset1 (1.4426950408889634), shifter);
     const D k = I::dsub (s, shifter);
-    D r = I::dfma (k, I::dset1 (-0.693147180369123816490), y); // ln 2, upper bits (exact product)
-    r = I::dfma (k, I::dset1 (-1.90821492927058770002e-10), r); // ln 2, the rest
+    // One step suffices: |k| stays below 160 (the callers clamp y), so k ln2 is off by less than
+    // 1e-14, far below what float rounding can see.
+    const D r = I::dfma (k, I::dset1 (-0.6931471805599453), y);
     // q = r + r^2 (1/2 + r/6 + ... + r^8/10!), in Estrin's form to keep the dependency chain short.
     const D r2 = I::dmul (r, r);
     const D r4 = I::dmul (r2, r2);
@@ -222,31 +231,40 @@ inline void gemmTile (const GemmBlock& block, const float* packed, const float* 
 {
     using F = typename I::F;
     F acc[RB][TV];
+NAM_UNROLL
     for (int i = 0; i < RB; ++i)
+        NAM_UNROLL
         for (int v = 0; v < TV; ++v)
             acc[i][v] = I::zero();
 
     const float* w = packed;
-    for (int termIndex = 0; termIndex < block.numTerms; ++termIndex)
+    const int numTerms = block.numTerms;
+    for (int termIndex = 0; termIndex < numTerms; ++termIndex)
     {
-        const Term& term = block.terms[termIndex];
-        const Source& source = sources[term.source];
+        // Locals, so that the compiler keeps the accumulators in registers across the loop.
+        const Term term = block.terms[termIndex];
+        const Source source = sources[term.source];
         const ptrdiff_t ld = source.ld;
+        const int inner = term.inner;
         const float* x = source.ptr + term.rowOffset * ld + term.timeOffset + t0;
-        for (int j = 0; j < term.inner; ++j, x += ld, w += RB)
+        for (int j = 0; j < inner; ++j, x += ld, w += RB)
         {
             F xs[TV];
+            NAM_UNROLL
             for (int v = 0; v < TV; ++v)
                 xs[v] = I::load (x + v * I::W);
+            NAM_UNROLL
             for (int i = 0; i < RB; ++i)
             {
                 const F wi = I::bcast (w + i);
+                NAM_UNROLL
                 for (int v = 0; v < TV; ++v)
                     acc[i][v] = I::fma (wi, xs[v], acc[i][v]);
             }
         }
     }
 
+    NAM_UNROLL
     for (int i = 0; i < RB; ++i)
     {
         const int row = row0 + i;
@@ -446,21 +464,24 @@ void lstm (const LstmNet& net, const float* in, float* out, int n)
             const LstmLayer& layer = net.layers[l];
             const int hp = layer.paddedHidden;
             const int rows = 4 * hp;
-            const int columns = layer.inputs + layer.hidden;
 
+            // Columns: the layer's inputs, then its own previous hidden state.
+            const float* values[2] = { input, layer.h };
+            const int counts[2] = { layer.inputs, layer.hidden };
             int r = 0;
             for (; r + 4 * W <= rows; r += 4 * W)
             {
                 F a0 = V::zero(), a1 = V::zero(), a2 = V::zero(), a3 = V::zero();
                 const float* w = layer.weights + r;
-                for (int j = 0; j < columns; ++j, w += rows)
-                {
-                    const F v = V::bcast (j < layer.inputs ? input + j : layer.h + (j - layer.inputs));
-                    a0 = V::fma (V::load (w), v, a0);
-                    a1 = V::fma (V::load (w + W), v, a1);
-                    a2 = V::fma (V::load (w + 2 * W), v, a2);
-                    a3 = V::fma (V::load (w + 3 * W), v, a3);
-                }
+                for (int part = 0; part < 2; ++part)
+                    for (int j = 0; j < counts[part]; ++j, w += rows)
+                    {
+                        const F v = V::bcast (values[part] + j);
+                        a0 = V::fma (V::load (w), v, a0);
+                        a1 = V::fma (V::load (w + W), v, a1);
+                        a2 = V::fma (V::load (w + 2 * W), v, a2);
+                        a3 = V::fma (V::load (w + 3 * W), v, a3);
+                    }
                 V::store (layer.gates + r, V::add (a0, V::load (layer.bias + r)));
                 V::store (layer.gates + r + W, V::add (a1, V::load (layer.bias + r + W)));
                 V::store (layer.gates + r + 2 * W, V::add (a2, V::load (layer.bias + r + 2 * W)));
@@ -470,8 +491,9 @@ void lstm (const LstmNet& net, const float* in, float* out, int n)
             {
                 F a0 = V::zero();
                 const float* w = layer.weights + r;
-                for (int j = 0; j < columns; ++j, w += rows)
-                    a0 = V::fma (V::load (w), V::bcast (j < layer.inputs ? input + j : layer.h + (j - layer.inputs)), a0);
+                for (int part = 0; part < 2; ++part)
+                    for (int j = 0; j < counts[part]; ++j, w += rows)
+                        a0 = V::fma (V::load (w), V::bcast (values[part] + j), a0);
                 V::store (layer.gates + r, V::add (a0, V::load (layer.bias + r)));
             }
 
