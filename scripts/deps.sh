@@ -8,7 +8,7 @@ packages=(
     juce-modules-source juce-modules-source-data
     libasound2-dev libfreetype-dev libx11-dev x11proto-dev libxext-dev libxinerama-dev
     libxrandr-dev libxcursor-dev libxrender-dev libpng-dev libjpeg62-turbo-dev zlib1g-dev
-    libeigen3-dev nlohmann-json3-dev
+    nlohmann-json3-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     python3 python3-numpy python3-cairo
     clang-22 libclang-rt-22-dev
