@@ -10,9 +10,9 @@ namespace zeqgrit::pedal
 {
 namespace
 {
-// Rows and frames: the content column's margins, the stack's top and bottom margin, and the
-// rows area's inset from the face's left and right edges (chosen to clear the enclosure's
-// engraved border and its screws).
+// The content column's side margins, the stack's top and bottom margin, the rows area's left edge
+// and its inset from the content column's right end: the rows leave equal margins on the face,
+// so they sit on its centre line.
 constexpr float columnMargin = 20.0f;
 constexpr float stackMargin = 18.0f;
 constexpr float rowsLeft = 646.0f / 9.0f;

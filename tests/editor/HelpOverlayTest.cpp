@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
+
 using namespace zeqgrit::pedal;
 using zeqgrit::test::mouseEventAt;
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace zeqgrit::pedal;
 using zeqgrit::test::mouseEventAt;
 using zeqgrit::test::PanelFixture;
