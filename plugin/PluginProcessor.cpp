@@ -1,4 +1,5 @@
 #include "plugin/PluginProcessor.h"
+#include "editor/PluginEditor.h"
 #include "plugin/AudioRoad.h"
 #include "plugin/ParameterIDs.h"
 #include "plugin/ParameterLayout.h"
@@ -74,7 +75,7 @@ bool ZeqGritAudioProcessor::producesMidi() const { return false; }
 
 juce::AudioProcessorEditor* ZeqGritAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new ZeqGritAudioProcessorEditor (*this);
 }
 
 bool ZeqGritAudioProcessor::hasEditor() const { return true; }
