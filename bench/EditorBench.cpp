@@ -10,39 +10,14 @@
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <cstdlib>
 #include <memory>
 
 using zeqgrit::pedal::PedalPanel;
 
 namespace
 {
-// The processor reads the usage file and the presets folder under HOME: point it elsewhere.
-struct ScopedHome
-{
-    ScopedHome()
-    {
-        if (const char* previous = std::getenv ("HOME"))
-            old = previous;
-
-        folder = juce::File::createTempFile ("editor-bench-home");
-        folder.createDirectory();
-        setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~ScopedHome()
-    {
-        setenv ("HOME", old.toRawUTF8(), 1);
-        folder.deleteRecursively();
-    }
-
-    juce::String old;
-    juce::File folder;
-};
-
 struct Face
 {
-    ScopedHome home;
     ZeqGritAudioProcessor processor;
     PedalPanel panel { processor };
 
