@@ -1,5 +1,6 @@
 #include "editor/EyeOfHorus.h"
 
+#include "dsp/GoldenRatio.h"
 #include "editor/ImageRoutines.h"
 #include "editor/PedalAssets.h"
 
@@ -15,7 +16,7 @@ constexpr float pupilFall = 0.1f;
 constexpr float sagEase = 0.14f;
 
 // The halo is the eye's size times the golden ratio.
-constexpr float haloScale = 1.618034f;
+constexpr float haloScale = phi;
 
 // The cream that the signal warms the eye with; sag pales it toward white.
 constexpr juce::uint32 warmTint = 0xFFFFF0C4;

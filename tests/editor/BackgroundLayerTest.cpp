@@ -11,21 +11,12 @@
 
 using namespace zeqgrit::pedal;
 using zeqgrit::test::PanelFixture;
+using zeqgrit::test::pointsOf;
 
 namespace
 {
 using BackgroundLayer = PanelFixture;
 
-std::vector<juce::Point<float>> pointsOf (const juce::Path& path)
-{
-    std::vector<juce::Point<float>> points;
-
-    for (juce::Path::Iterator it (path); it.next();)
-        if (it.elementType == juce::Path::Iterator::startNewSubPath || it.elementType == juce::Path::Iterator::lineTo)
-            points.push_back ({ it.x1, it.y1 });
-
-    return points;
-}
 
 bool hasPoint (const std::vector<juce::Point<float>>& points, juce::Point<float> wanted)
 {

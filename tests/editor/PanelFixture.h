@@ -7,9 +7,22 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace zeqgrit::test
 {
+/** The corner points of a path's sub-paths, in order. */
+inline std::vector<juce::Point<float>> pointsOf (const juce::Path& path)
+{
+    std::vector<juce::Point<float>> points;
+
+    for (juce::Path::Iterator it (path); it.next();)
+        if (it.elementType == juce::Path::Iterator::startNewSubPath || it.elementType == juce::Path::Iterator::lineTo)
+            points.push_back ({ it.x1, it.y1 });
+
+    return points;
+}
+
 /** A processor in a temporary HOME and its pedal panel, laid out at the design size. */
 struct PanelFixture : ::testing::Test
 {

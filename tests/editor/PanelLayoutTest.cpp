@@ -7,6 +7,7 @@
 
 using namespace zeqgrit::pedal;
 using zeqgrit::test::PanelFixture;
+using zeqgrit::test::pointsOf;
 
 namespace
 {
@@ -22,17 +23,6 @@ std::vector<int> xsOf (const std::vector<std::unique_ptr<PedalKnob>>& row)
     return xs;
 }
 
-// The points of a path's sub-paths, in order.
-std::vector<juce::Point<float>> pointsOf (const juce::Path& path)
-{
-    std::vector<juce::Point<float>> points;
-
-    for (juce::Path::Iterator it (path); it.next();)
-        if (it.elementType == juce::Path::Iterator::startNewSubPath || it.elementType == juce::Path::Iterator::lineTo)
-            points.push_back ({ it.x1, it.y1 });
-
-    return points;
-}
 struct ElementCounts
 {
     int lines = 0, dots = 0;

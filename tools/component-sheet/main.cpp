@@ -1,6 +1,7 @@
 // Draws a sheet of the pedal's components in their states, each at the size the face gives it,
 // over the enclosure image, with a caption under each. Everything is rendered headless.
 
+#include "tools/common/ToolSupport.h"
 #include "editor/BatSwitch.h"
 #include "editor/CaptureSlot.h"
 #include "editor/EyeOfHorus.h"
@@ -434,22 +435,12 @@ void addDecor (Sheet& sheet, ZeqGritAudioProcessor& processor)
     }
 }
 
-bool writePng (const juce::Image& image, const juce::File& file)
-{
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-    juce::PNGImageFormat png;
-    return stream.openedOk() && png.writeImageToStream (image, stream);
-}
+using zeqgrit::tools::writePng;
 } // namespace
 
 int main (int argc, char** argv)
 {
-    // The processor reads and writes the usage file and presets under HOME: keep them away
-    // from the user's own.
-    const auto home = juce::File::createTempFile ("component-sheet-home");
-    home.createDirectory();
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    const zeqgrit::tools::TemporaryHome home;
 
     int result = 0;
     {
@@ -489,6 +480,5 @@ int main (int argc, char** argv)
         }
     }
 
-    home.deleteRecursively();
     return result;
 }

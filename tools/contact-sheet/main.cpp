@@ -2,6 +2,7 @@
 // mirrored, cropped), each labelled with its key and size on a mid-grey and a dark background,
 // with a rough assembly of the face at the top to judge the pieces together.
 
+#include "tools/common/ToolSupport.h"
 #include "editor/ImageRoutines.h"
 #include "editor/PedalAssets.h"
 #include "resources/EmbeddedAssets.h"
@@ -194,11 +195,7 @@ int main (int argc, char** argv)
         }
     }
 
-    out.deleteFile();
-    juce::FileOutputStream stream (out);
-    juce::PNGImageFormat png;
-
-    if (! stream.openedOk() || ! png.writeImageToStream (sheet, stream))
+    if (! zeqgrit::tools::writePng (sheet, out))
     {
         std::cerr << "could not write " << out.getFullPathName() << "\n";
         return 1;

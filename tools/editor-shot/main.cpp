@@ -1,5 +1,6 @@
 // Renders the effect's editor as a host would open it, headless, into PNG files.
 
+#include "tools/common/ToolSupport.h"
 #include "editor/PedalPanel.h"
 #include "editor/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
@@ -44,13 +45,7 @@ void playTestSignal (ZeqGritAudioProcessor& processor)
     }
 }
 
-bool writePng (const juce::Image& image, const juce::File& file)
-{
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-    juce::PNGImageFormat png;
-    return stream.openedOk() && png.writeImageToStream (image, stream);
-}
+using zeqgrit::tools::writePng;
 
 int render (const juce::File& folder)
 {
@@ -102,11 +97,7 @@ int render (const juce::File& folder)
 
 int main (int argc, char** argv)
 {
-    // The processor reads and writes the usage file and presets under HOME: keep them away
-    // from the user's own.
-    const auto home = juce::File::createTempFile ("editor-shot-home");
-    home.createDirectory();
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    const zeqgrit::tools::TemporaryHome home;
 
     int result = 0;
     {
@@ -118,6 +109,5 @@ int main (int argc, char** argv)
         result = render (folder);
     }
 
-    home.deleteRecursively();
     return result;
 }

@@ -2,6 +2,7 @@
 // the captions in script markup, knobs of the three sizes at three positions (lit, dim and
 // focused), combo boxes and text buttons in their states, all on the panel colour, at 1x and 2x.
 
+#include "tools/common/ToolSupport.h"
 #include "editor/Palette.h"
 #include "editor/PedalFonts.h"
 #include "editor/PedalLookAndFeel.h"
@@ -391,11 +392,7 @@ int main (int argc, char** argv)
         }
     }
 
-    out.deleteFile();
-    juce::FileOutputStream stream (out);
-    juce::PNGImageFormat png;
-
-    if (! stream.openedOk() || ! png.writeImageToStream (sheet, stream))
+    if (! zeqgrit::tools::writePng (sheet, out))
     {
         std::cerr << "could not write " << out.getFullPathName() << "\n";
         return 1;
