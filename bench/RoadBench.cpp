@@ -34,7 +34,8 @@ void runRoad (benchmark::State& state, const RoadSetup& setup)
     if (setup.loadCapture)
     {
         juce::String error;
-        const auto capture = juce::File (ZEQGRIT_SHARED_DIR).getChildFile ("nam/models/wavenet.nam");
+        // The standard WaveNet capture shape, one model per channel.
+        const auto capture = juce::File (ZEQGRIT_SHARED_DIR).getChildFile ("nam/models/wavenet_a1_standard.nam");
 
         if (! processor.loadNamModel (capture, error))
         {
@@ -82,7 +83,7 @@ const RoadSetup setups[] = {
     { "triode/48k/512", 48000.0, 512, {} },
     { "chord3-triode/48k/512", 48000.0, 512, { { "chordMode", 1.0f }, { "chordBands", 1.0f } } },
     { "chord-crossfade/48k/512", 48000.0, 512, { { "chordBands", 1.0f } }, true },
-    { "triode-wavenet/48k/512", 48000.0, 512, {}, false, true },
+    { "triode-standard-wavenet/48k/512", 48000.0, 512, {}, false, true },
     { "tanh/96k/32", 96000.0, 32, { { "valveMode", 0.0f } } },
     { "triode/96k/32", 96000.0, 32, {} },
     { "chord3-triode/96k/32", 96000.0, 32, { { "chordMode", 1.0f }, { "chordBands", 1.0f } } },
