@@ -62,7 +62,11 @@ void triodeChannels (const BlockContext& ctx, float* const* channels, TriodeStag
     const auto* drive = ctx.lanes[SmoothingLane::driveGain];
     int j = -1;
     TriodeControls controls;
-    float envelope[numChannels] {};
+    float envelope[numChannels] {}, drives[numChannels] {};
+    TriodeStage* stages[numChannels];
+
+    for (int c = 0; c < numChannels; ++c)
+        stages[c] = channelStages + c;
 
     for (int i = 0; i < ctx.numOversampled; ++i)
     {
@@ -72,11 +76,21 @@ void triodeChannels (const BlockContext& ctx, float* const* channels, TriodeStag
             controls = TriodeControls::at (ctx.lanes, j);
 
             for (int c = 0; c < numChannels; ++c)
+            {
                 envelope[c] = ctx.envelope[c][j];
+                drives[c] = drive[j];
+            }
         }
 
+        float in[numChannels], out[numChannels];
+
         for (int c = 0; c < numChannels; ++c)
-            channels[c][i] = twinTriodeStep (channelStages[c], channels[c][i], drive[j], 0.0f, controls, envelope[c], ctx.driftOffset);
+            in[c] = channels[c][i];
+
+        twinTriodeStepLanes<numChannels> (stages, in, drives, 0.0f, controls, envelope, ctx.driftOffset, out);
+
+        for (int c = 0; c < numChannels; ++c)
+            channels[c][i] = out[c];
     }
 }
 
@@ -99,12 +113,11 @@ void runSingleBand (const BlockContext& ctx, float* const* channels, TriodeStage
         goldenTanhShape (ctx, channels);
 }
 
-template <int numChannels>
+template <int numChannels, int numBands>
 void chordBandChannels (const BlockContext& ctx, float* const* channels, BandSplitter* splitters,
                         std::array<TriodeStage, 3>* bandStages, int bandCount) noexcept
 {
-    const auto threeBands = bandCount >= 3;
-    const auto numBands = threeBands ? 3 : 2;
+    constexpr int numLanes = numChannels * numBands;
     const auto* drive = ctx.lanes[SmoothingLane::driveGain];
     const auto* polarity = ctx.lanes[SmoothingLane::polarity];
     const auto* bias = ctx.lanes[SmoothingLane::bias];
@@ -113,11 +126,18 @@ void chordBandChannels (const BlockContext& ctx, float* const* channels, BandSpl
     const auto* autoGain = ctx.lanes[SmoothingLane::autoGain];
 
     // With two bands the low and high bands sit in slots 0 and 2, and so use those band stages.
-    const int slotOfBand[3] = { 0, threeBands ? 1 : 2, 2 };
+    constexpr int slotOfBand[3] = { 0, numBands == 3 ? 1 : 2, 2 };
+
+    // Lane l is band l % numBands of channel l / numBands.
+    TriodeStage* stages[numLanes];
+
+    for (int c = 0; c < numChannels; ++c)
+        for (int b = 0; b < numBands; ++b)
+            stages[c * numBands + b] = &bandStages[c][(std::size_t) slotOfBand[b]];
 
     int j = -1;
-    float drives[3] {};
-    float envelope[numChannels] {};
+    float drives[numLanes] {};
+    float envelope[numLanes] {};
     GoldenTanhCurve curve;
     TriodeControls controls;
     std::array<float, 3> slots[numChannels] {};
@@ -128,38 +148,48 @@ void chordBandChannels (const BlockContext& ctx, float* const* channels, BandSpl
         {
             j = jj;
 
-            for (int b = 0; b < numBands; ++b)
-                drives[b] = bandDrive (b, bandCount, tilt[j], drive[j]);
+            for (int c = 0; c < numChannels; ++c)
+            {
+                for (int b = 0; b < numBands; ++b)
+                {
+                    drives[c * numBands + b] = bandDrive (b, bandCount, tilt[j], drive[j]);
+                    envelope[c * numBands + b] = ctx.envelope[c][j];
+                }
+            }
 
             if (ctx.triode)
                 controls = TriodeControls::at (ctx.lanes, j);
             else
                 curve = GoldenTanhCurve::forPolarity (polarity[j]);
-
-            for (int c = 0; c < numChannels; ++c)
-                envelope[c] = ctx.envelope[c][j];
         }
 
         const auto kappa = knee[j];
-
-        for (int c = 0; c < numChannels; ++c)
-            splitters[c].split (channels[c][i], slots[c]);
+        float bands[numLanes], shaped[numLanes];
 
         for (int c = 0; c < numChannels; ++c)
         {
-            auto& stages = bandStages[c];
+            splitters[c].split (channels[c][i], slots[c]);
+
+            for (int b = 0; b < numBands; ++b)
+                bands[c * numBands + b] = slots[c][(std::size_t) slotOfBand[b]];
+        }
+
+        if (ctx.triode)
+        {
+            twinTriodeStepLanes<numLanes> (stages, bands, drives, kappa, controls, envelope, ctx.driftOffset, shaped);
+        }
+        else
+        {
+            for (int l = 0; l < numLanes; ++l)
+                shaped[l] = asymmetricTanh (envelope[l] * bias[j] + softLimit (bands[l], kappa), drives[l], curve);
+        }
+
+        for (int c = 0; c < numChannels; ++c)
+        {
             auto sum = 0.0f;
 
             for (int b = 0; b < numBands; ++b)
-            {
-                const auto slot = slotOfBand[b];
-                const auto v = slots[c][(std::size_t) slot];
-
-                if (ctx.triode)
-                    sum += twinTriodeStep (stages[(std::size_t) slot], v, drives[b], kappa, controls, envelope[c], ctx.driftOffset);
-                else
-                    sum += asymmetricTanh (envelope[c] * bias[j] + softLimit (v, kappa), drives[b], curve);
-            }
+                sum += shaped[c * numBands + b];
 
             channels[c][i] = sum * autoGain[j];
         }
@@ -172,9 +202,13 @@ void runChordBands (const BlockContext& ctx, float* const* channels, BandSplitte
     if (ctx.numSamples <= 0)
         return;
 
+    const bool threeBands = bandCount >= 3;
+
     if (ctx.numChannels >= 2)
-        chordBandChannels<2> (ctx, channels, splitters, bandStages, bandCount);
+        threeBands ? chordBandChannels<2, 3> (ctx, channels, splitters, bandStages, bandCount)
+                   : chordBandChannels<2, 2> (ctx, channels, splitters, bandStages, bandCount);
     else if (ctx.numChannels == 1)
-        chordBandChannels<1> (ctx, channels, splitters, bandStages, bandCount);
+        threeBands ? chordBandChannels<1, 3> (ctx, channels, splitters, bandStages, bandCount)
+                   : chordBandChannels<1, 2> (ctx, channels, splitters, bandStages, bandCount);
 }
 } // namespace zeqgrit

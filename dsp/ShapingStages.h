@@ -116,27 +116,50 @@ inline constexpr float sagBiasBoost = 0.5f;
 // Triode A's supply sits a hair above triode B's, as two real stages off one rail never match.
 inline constexpr float triodeASupplyRatio = 1.000021f;
 
+/** One oversampled sample through several independent twin-triode stages (channels, bands): for
+    each, triode A, tone low-pass, triode B, with the supply starved by "starve" and sagging with
+    the stage's own output, and a grid bias that moves with the input envelope. One stage's step is
+    a long chain through its own sag; laying the stages' phases side by side lets the processor work
+    on all of them at once instead of one chain after another. */
+template <int numLanes>
+inline void twinTriodeStepLanes (TriodeStage* const* stages, const float* v, const float* drive, float knee,
+                                 const TriodeControls& ctl, const float* envelope, float driftOffset, float* y) noexcept
+{
+    float supply[numLanes], delta[numLanes], t[numLanes];
+
+    for (int l = 0; l < numLanes; ++l)
+    {
+        const auto sigma = stages[l]->sagDepth;
+        supply[l] = (1.0f - starveDepth * ctl.starve) * triodeNominalSupply * (1.0f - sagSupplyDepth * sigma);
+        delta[l] = (sagBiasBoost * sigma + 1.0f) * ctl.bias * envelope[l] * phiInverse;
+        const auto yA = stages[l]->triodeA.process ((softLimit (v[l], knee) + delta[l]) * ((1.0f - sagDriveDepth * sigma) * drive[l]),
+                                                    driftOffset, supply[l] * triodeASupplyRatio, phi, 1.0f);
+        t[l] = stages[l]->tone.process (yA);
+    }
+
+    for (int l = 0; l < numLanes; ++l)
+        y[l] = stages[l]->triodeB.process ((softLimit (t[l], knee) - delta[l]) * ctl.stage2Gain,
+                                           0.0f, supply[l], ctl.gainPositiveB, ctl.gainNegativeB);
+
+    // Written so that NaN clamps to 0: a NaN sag depth would otherwise poison the supply, and
+    // with it every later sample of the stage.
+    for (int l = 0; l < numLanes; ++l)
+    {
+        const auto depth = ctl.sag * stages[l]->sagFollower.process (y[l]);
+        stages[l]->sagDepth = depth > 0.0f ? (depth < 1.0f ? depth : 1.0f) : 0.0f;
+    }
+}
+
 /** One oversampled sample through a twin-triode stage: triode A, tone low-pass, triode B, with
     the supply starved by "starve" and sagging with the stage's own output, and a grid bias that
     moves with the input envelope. */
 inline float twinTriodeStep (TriodeStage& stage, float v, float drive, float knee,
                              const TriodeControls& ctl, float envelope, float driftOffset) noexcept
 {
-    const auto sigma = stage.sagDepth;
-    const auto supply = (1.0f - starveDepth * ctl.starve) * triodeNominalSupply * (1.0f - sagSupplyDepth * sigma);
-    const auto delta = (sagBiasBoost * sigma + 1.0f) * ctl.bias * envelope * phiInverse;
-
-    const auto yA = stage.triodeA.process ((softLimit (v, knee) + delta) * ((1.0f - sagDriveDepth * sigma) * drive),
-                                           driftOffset, supply * triodeASupplyRatio, phi, 1.0f);
-    const auto t = stage.tone.process (yA);
-    const auto yB = stage.triodeB.process ((softLimit (t, knee) - delta) * ctl.stage2Gain,
-                                           0.0f, supply, ctl.gainPositiveB, ctl.gainNegativeB);
-
-    // Written so that NaN clamps to 0: a NaN sag depth would otherwise poison the supply, and
-    // with it every later sample of the stage.
-    const auto depth = ctl.sag * stage.sagFollower.process (yB);
-    stage.sagDepth = depth > 0.0f ? (depth < 1.0f ? depth : 1.0f) : 0.0f;
-    return yB;
+    TriodeStage* stages[] = { &stage };
+    float y = 0.0f;
+    twinTriodeStepLanes<1> (stages, &v, &drive, knee, ctl, &envelope, driftOffset, &y);
+    return y;
 }
 
 /** The drive factor of band b: the tilt lowers the low band's drive and raises the high band's. */
