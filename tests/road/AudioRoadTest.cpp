@@ -379,3 +379,100 @@ TEST_F (CaptureStage, RunsOnlyInTriodeBlocksAndBlendsByItsMix)
     EXPECT_GT (output.getRMSLevel (0, 12000, 12000), 0.01f);
 }
 } // namespace
+
+namespace
+{
+// Two processors fed the same input, whose histories differ only in settings that reach a set of
+// stages the road should have left alone or reset; once the outputs' short tails have died away
+// they must agree.
+class ChordPaths : public RoadFixture
+{
+protected:
+    void SetUp() override
+    {
+        RoadFixture::SetUp();
+        other = std::make_unique<ZeqGritAudioProcessor>();
+    }
+
+    void setBoth (const char* id, float value)
+    {
+        set (id, value);
+        auto* p = other->parameters.getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (value));
+    }
+
+    void setOther (const char* id, float value)
+    {
+        auto* p = other->parameters.getParameter (id);
+        p->setValueNotifyingHost (p->convertTo0to1 (value));
+    }
+
+    // Runs both on the same input; returns the largest difference in the last `compare` samples.
+    float runBoth (const juce::AudioBuffer<float>& input, int compare)
+    {
+        const auto a = run (input, { 256 });
+        std::swap (processor, other);
+        const auto b = run (input, { 256 });
+        std::swap (processor, other);
+
+        float worst = 0.0f;
+        for (int c = 0; c < 2; ++c)
+            for (int i = input.getNumSamples() - compare; i < input.getNumSamples(); ++i)
+                worst = std::max (worst, std::abs (a.getSample (c, i) - b.getSample (c, i)));
+        return worst;
+    }
+
+    std::unique_ptr<ZeqGritAudioProcessor> other;
+};
+
+TEST_F (ChordPaths, ABandCountChangeStartsTheBandStagesAfresh)
+{
+    setBoth ("chordMode", 1.0f);
+    setBoth ("chordBands", 1.0f);
+    setBoth ("sag", 1.0f);
+    setBoth ("sagRelease", 600.0f);
+    prepare();
+    other->setBusesLayout (processor->getBusesLayout());
+    other->prepareToPlay (sampleRate, maxBlock);
+
+    // Only the band stages hear the tilt: the two histories differ there alone.
+    set ("bandTilt", 0.9f);
+    setOther ("bandTilt", -0.9f);
+    const auto input = noise (2, 24000, 0.8f);
+    EXPECT_GT (runBoth (input, 4800), 1e-2f);
+
+    setBoth ("bandTilt", 0.0f);
+    runBoth (noise (2, 1920, 0.8f, 2), 1);   // the tilt ramps settle
+    setBoth ("chordBands", 0.0f);
+
+    // 400 ms later the output filters' tails are gone; a band stage that kept its sag (600 ms
+    // release) would still tell the histories apart.
+    EXPECT_LT (runBoth (noise (2, 19200, 0.8f, 3), 2400), 1e-5f);
+}
+
+TEST_F (ChordPaths, OnceTheChordFadeHasSettledTheSingleBandPathRestsUntilItIsNeededAgain)
+{
+    setBoth ("sag", 1.0f);
+    setBoth ("sagRelease", 600.0f);
+    prepare();
+    other->setBusesLayout (processor->getBusesLayout());
+    other->prepareToPlay (sampleRate, maxBlock);
+
+    runBoth (noise (2, 4800, 0.8f, 4), 1);
+    setBoth ("chordMode", 1.0f);
+    runBoth (noise (2, 4800, 0.8f, 5), 1);   // the fade reaches the chord path and settles
+
+    // While only the chord path runs, the second stage's gain reaches the single-band stages
+    // only if they run too.
+    set ("stage2Gain", 12.0f);
+    setOther ("stage2Gain", -12.0f);
+    runBoth (noise (2, 24000, 0.8f, 6), 1);
+    setBoth ("stage2Gain", -3.0f);
+    runBoth (noise (2, 1920, 0.8f, 7), 1);
+
+    // Back to the single band: the band stages rest, and the single-band stages pick up where
+    // they stopped, alike in both.
+    setBoth ("chordMode", 0.0f);
+    EXPECT_LT (runBoth (noise (2, 19200, 0.8f, 8), 2400), 1e-5f);
+}
+} // namespace
