@@ -8,7 +8,7 @@
 #include "editor/EyeOfHorus.h"
 #include "editor/Footswitch.h"
 #include "editor/InfoDot.h"
-#include "editor/KnobSpecs.h"
+#include "editor/KnobTables.h"
 #include "editor/PedalKnob.h"
 #include "editor/PedalLookAndFeel.h"
 #include "editor/PresetBox.h"

@@ -1,6 +1,6 @@
 #include "ComponentTestSupport.h"
 
-#include "editor/KnobSpecs.h"
+#include "editor/KnobTables.h"
 #include "editor/Palette.h"
 #include "editor/PedalKnob.h"
 #include "editor/PedalLookAndFeel.h"

@@ -8,7 +8,7 @@
 #include "editor/Footswitch.h"
 #include "editor/ImageRoutines.h"
 #include "editor/InfoDot.h"
-#include "editor/KnobSpecs.h"
+#include "editor/KnobTables.h"
 #include "editor/Palette.h"
 #include "editor/PedalAssets.h"
 #include "editor/PedalFonts.h"

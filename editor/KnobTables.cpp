@@ -1,4 +1,4 @@
-#include "editor/KnobSpecs.h"
+#include "editor/KnobTables.h"
 
 #include "plugin/ParameterIDs.h"
 
