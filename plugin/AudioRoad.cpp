@@ -34,10 +34,9 @@ constexpr float preCutCleanupDepth = 0.45f;
 constexpr float preCutMinimumHz = 80.0f;
 constexpr float preCutMaximumHz = 2400.0f;
 
-// A triode's supply sits a hair above its partner's, as two stages off one rail never match.
-constexpr float triodeSupplyNominal = 250.0f;
-constexpr float triodeASupplyRatio = 1.000021f;
-constexpr float starveDepth = 0.7f;
+using zeqgrit::starveDepth;
+using zeqgrit::triodeASupplyRatio;
+using zeqgrit::triodeNominalSupply;
 
 // Coefficients are recomputed only when a value moved by more than these.
 constexpr float frequencyThresholdHz = 0.5f;
@@ -48,11 +47,6 @@ constexpr float audibleEnvelope = 0.0006f;
 
 // The test chord: A2, C3 and E3.
 constexpr double chordHz[] = { 110.0, (double) 130.81f, (double) 164.81f };
-
-constexpr float bandToneWeights[2][3] = {
-    { zeqgrit::phiInverse, zeqgrit::phi, zeqgrit::phi },        // two bands
-    { zeqgrit::phiInverse, 1.0f, zeqgrit::phi },                // three bands
-};
 
 int nearestIndex (float value) noexcept
 {
@@ -111,7 +105,7 @@ void ZeqGritAudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
 
     for (auto& row : bandStages)
         for (size_t slot = 0; slot < row.size(); ++slot)
-            row[slot].prepare (oversampledRate, toneCut * bandToneWeights[1][slot], sagReleaseSeconds);
+            row[slot].prepare (oversampledRate, toneCut * zeqgrit::bandWeight ((int) slot, 3), sagReleaseSeconds);
 
     caches.crossoverLow = caches.crossoverHigh = -1.0f;
     caches.bandToneCut = -1.0f;
@@ -225,7 +219,7 @@ void ZeqGritAudioProcessor::refreshCoefficients (bool triode, int bandCount, flo
 
     if (triode)
     {
-        const auto supply = (1.0f - starveDepth * load (raw.starve)) * triodeSupplyNominal;
+        const auto supply = (1.0f - starveDepth * load (raw.starve)) * triodeNominalSupply;
 
         auto updateSupply = [supply] (zeqgrit::TriodeStage& stage)
         {
@@ -288,11 +282,9 @@ void ZeqGritAudioProcessor::refreshCoefficients (bool triode, int bandCount, flo
 
     if (std::abs (toneCut - caches.bandToneCut) > frequencyThresholdHz)
     {
-        const auto& weights = bandToneWeights[bandCount == 3 ? 1 : 0];
-
         for (auto& row : bandStages)
             for (size_t slot = 0; slot < row.size(); ++slot)
-                row[slot].tone.setCutoff (toneCut * weights[slot]);
+                row[slot].tone.setCutoff (toneCut * zeqgrit::bandWeight ((int) slot, bandCount));
 
         caches.bandToneCut = toneCut;
     }
