@@ -68,12 +68,19 @@ inline typename I::D expm1Double (typename I::D y)
     return I::dfma (e.scale, e.q, I::dsub (e.scale, I::dset1 (1.0)));
 }
 
-template <class I>
-inline typename I::F expm1F (typename I::F x)
+// Widens the lanes to double, applies fn to each half, and rounds once back to float.
+template <class I, class Fn>
+inline typename I::F throughDouble (typename I::F x, Fn fn)
 {
     typename I::D lo, hi;
     I::toDouble (x, lo, hi);
-    return I::fromDouble (expm1Double<I> (lo), expm1Double<I> (hi));
+    return I::fromDouble (fn (lo), fn (hi));
+}
+
+template <class I>
+inline typename I::F expm1F (typename I::F x)
+{
+    return throughDouble<I> (x, [] (typename I::D d) { return expm1Double<I> (d); });
 }
 
 // tanh as the C library computes it in single precision, from expm1 of twice the magnitude:
@@ -107,9 +114,7 @@ inline typename I::D clampedExp (typename I::D y)
 template <class I>
 inline typename I::F expF (typename I::F x)
 {
-    typename I::D lo, hi;
-    I::toDouble (x, lo, hi);
-    return I::fromDouble (clampedExp<I> (lo), clampedExp<I> (hi));
+    return throughDouble<I> (x, [] (typename I::D d) { return clampedExp<I> (d); });
 }
 
 template <class I>
