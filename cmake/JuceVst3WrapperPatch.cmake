@@ -1,9 +1,9 @@
 # Compiles the framework's VST3 wrapper from a patched copy in the build folder instead of Debian's
-# file: cmake/juce-vst3-private-data-length.patch says why. Included after find_package(JUCE), for
+# file: cmake/juce-vst3-private-data.patch says why. Included after find_package(JUCE), for
 # every platform. The copy is rewritten only when its text changes, so a configure does not make
 # the wrapper compile again.
 
-set(zeqgrit_juce_patch "${CMAKE_CURRENT_LIST_DIR}/juce-vst3-private-data-length.patch")
+set(zeqgrit_juce_patch "${CMAKE_CURRENT_LIST_DIR}/juce-vst3-private-data.patch")
 set(zeqgrit_juce_client "${JUCE_MODULES_DIR}/juce_audio_plugin_client")
 set(zeqgrit_juce_copy "${CMAKE_BINARY_DIR}/juce-patched")
 set(zeqgrit_juce_stage "${CMAKE_BINARY_DIR}/juce-patched-stage")
@@ -30,9 +30,9 @@ execute_process(
     ERROR_VARIABLE zeqgrit_patch_output)
 
 if(NOT zeqgrit_patch_result EQUAL 0)
-    message(FATAL_ERROR "cmake/juce-vst3-private-data-length.patch no longer applies to "
+    message(FATAL_ERROR "cmake/juce-vst3-private-data.patch no longer applies to "
                         "${zeqgrit_juce_client}/VST3/juce_VST3_Wrapper.cpp: Debian's JUCE has changed. "
-                        "Check whether the framework now checks the private data length itself (then "
+                        "Check whether the framework now checks its private data itself (then "
                         "drop the patch) or remake the patch against the new file.\n${zeqgrit_patch_output}")
 endif()
 

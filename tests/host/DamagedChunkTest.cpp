@@ -121,6 +121,76 @@ TEST_F (DamagedChunk, AWrongPrivateDataLengthMeansNoPrivateDataAndThePluginState
     }
 }
 
+// The chunk with its private data replaced by these bytes, and the length in front of the tag
+// saying so.
+juce::MemoryBlock withPrivateData (const juce::MemoryBlock& chunk, const juce::MemoryBlock& privateData)
+{
+    const auto* bytes = static_cast<const char*> (chunk.getData());
+    uint64_t length = 0;
+
+    for (size_t i = 0; i < lengthBytes; ++i)
+        length |= (uint64_t) (unsigned char) bytes[chunk.getSize() - privateDataTagBytes - lengthBytes + i] << (8 * i);
+
+    juce::MemoryBlock result (bytes, chunk.getSize() - privateDataTagBytes - lengthBytes - (size_t) length);
+    result.append (privateData.getData(), privateData.getSize());
+    result.append (bytes + chunk.getSize() - privateDataTagBytes - lengthBytes, lengthBytes + privateDataTagBytes);
+    setTrailingLength (result, privateData.getSize());
+    return result;
+}
+
+TEST_F (DamagedChunk, AnUndamagedChunkStillCarriesTheFrameworksBypass)
+{
+    // The framework's own "Bypass", the last parameter, lives in the private data.
+    auto* bypass = plugin->getParameters().getLast();
+    ASSERT_NE (bypass, nullptr);
+
+    for (const auto on : { true, false })
+    {
+        bypass->setValueNotifyingHost (on ? 1.0f : 0.0f);
+        process();
+        const auto saved = componentChunk (*plugin);
+
+        bypass->setValueNotifyingHost (on ? 0.0f : 1.0f);
+        process();
+        restoreComponentChunk (*plugin, saved);
+        process();
+        EXPECT_EQ (bypass->getValue(), on ? 1.0f : 0.0f) << on;
+    }
+}
+
+TEST_F (DamagedChunk, DamagedCountsInThePrivateDataAreIgnored)
+{
+    // The framework writes its private data as a binary tree: the type's name, a property count,
+    // the properties, a child count. Counts are a size byte and that many little-endian bytes.
+    auto tree = [] (std::initializer_list<int> afterName)
+    {
+        juce::MemoryBlock data (privateDataTag, privateDataTagBytes + 1);
+
+        for (auto byte : afterName)
+        {
+            const auto c = (char) byte;
+            data.append (&c, 1);
+        }
+
+        return data;
+    };
+
+    const juce::MemoryBlock cases[] = {
+        tree ({ 4, 0xff, 0xff, 0xff, 0x7f }),              // two billion properties, none there
+        tree ({ 0, 4, 0xff, 0xff, 0xff, 0x7f }),           // no properties, two billion children
+        tree ({ 4, 0xff, 0xff, 0xff, 0x7f, 'B', 'y', 0 }), // two billion properties, one there
+    };
+
+    for (const auto& privateData : cases)
+    {
+        drive->setValueNotifyingHost (0.1f);
+        process();
+        restoreComponentChunk (*plugin, withPrivateData (chunk, privateData));
+        process();
+        EXPECT_NEAR (drive->getValue(), 0.75f, 1e-3f);
+    }
+}
+
 TEST_F (DamagedChunk, HundredsOfRandomlyDamagedCopiesOfARealChunkAreSurvived)
 {
     std::mt19937 random (20261214);
