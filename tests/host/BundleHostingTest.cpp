@@ -336,12 +336,6 @@ TEST (HostTool, AStateNamingACaptureRestoresWithTheCaptureLoaded)
             EXPECT_GT (level, 1e-3f);
     }
 }
-} // namespace
-
-// A small capture of its own: a few taps that audibly change whatever passes through.
-const char* const smallCapture = "{\"version\": \"0.5.4\", \"architecture\": \"Linear\", "
-                                 "\"config\": {\"receptive_field\": 4, \"bias\": false}, "
-                                 "\"weights\": [0.3, -0.6, 0.25, 0.8]}";
 
 TEST (HostTool, ACaptureInAFolderWithANonAsciiNameRestoresAsAtAPlainPath)
 {
@@ -350,8 +344,9 @@ TEST (HostTool, ACaptureInAFolderWithANonAsciiNameRestoresAsAtAPlainPath)
     const auto foreign = dir.folder().getChildFile (juce::String::fromUTF8 ("Jos\xc3\xa9 \xe5\xa3\xb0 \xc3\xbc"))
                              .getChildFile ("amp.nam");
     ASSERT_TRUE (foreign.getParentDirectory().createDirectory());
-    ASSERT_TRUE (plain.replaceWithText (smallCapture));
-    ASSERT_TRUE (foreign.replaceWithText (smallCapture));
+    const auto real = juce::File (ZEQGRIT_TEST_DATA_DIR).getChildFile ("nam/models/wavenet.nam");
+    ASSERT_TRUE (real.copyFileTo (plain));
+    ASSERT_TRUE (real.copyFileTo (foreign));
 
     juce::String output;
 
@@ -402,3 +397,4 @@ TEST (HostTool, ACaptureInAFolderWithANonAsciiNameRestoresAsAtAPlainPath)
     EXPECT_EQ (sameness, 0.0f);
     EXPECT_GT (difference, 1e-2f);
 }
+} // namespace

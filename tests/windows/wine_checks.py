@@ -60,10 +60,6 @@ TOLERANCE = 1e-5
 
 # A folder name outside every ANSI code page: Latin accents, a CJK character and an umlaut.
 NON_ASCII_FOLDER = "Jos\u00e9 \u58f0 \u00fc"
-
-# Used when the repository gives no capture: a few taps that audibly change what passes through.
-SMALL_CAPTURE = ('{"version": "0.5.4", "architecture": "Linear", '
-                 '"config": {"receptive_field": 4, "bias": false}, "weights": [0.3, -0.6, 0.25, 0.8]}')
 WINESERVER_IDLE_SECONDS = 300
 RATE = 48000
 INPUT_SECONDS = 1.5
@@ -377,16 +373,15 @@ def check_capture_path(builds):
     """The Windows host restores a state naming a capture in a folder whose name is not ASCII and
     renders as with the same capture at a plain path, unlike with no capture; a state it saved
     restores the capture again; and the Linux build, given the same folder, renders the same."""
+    if builds.capture is None:
+        raise CheckFailed("capture-path needs --capture")
     root = builds.work / "capture-path"
     if root.exists():
         shutil.rmtree(root)
     plain_dir, foreign_dir = root / "plain", root / NON_ASCII_FOLDER
     for folder in (plain_dir, foreign_dir):
         folder.mkdir(parents=True)
-        if builds.capture is not None:
-            shutil.copyfile(builds.capture, folder / "amp.nam")
-        else:
-            (folder / "amp.nam").write_text(SMALL_CAPTURE)
+        shutil.copyfile(builds.capture, folder / "amp.nam")
 
     def render(host, name, state_dir, nam_model, state_in=None):
         windows = host == "windows"
@@ -480,7 +475,7 @@ def main():
     parser.add_argument("--linux-bundle", required=True, help="this build's Zeq-Grit.vst3 bundle")
     parser.add_argument("--work", required=True, help="a folder for inputs, renders and the test HOME")
     parser.add_argument("--objdump", default="x86_64-w64-mingw32-objdump")
-    parser.add_argument("--capture", help="a capture file for the capture-path check")
+    parser.add_argument("--capture", help="a real capture file, for the capture-path check")
     parser.add_argument("check", choices=["prefix", "stop", "exports", "imports", "info", "render", "capture-path",
                                           "damaged-chunk"])
     parser.add_argument("case", nargs="?", choices=sorted(RENDER_CASES))
