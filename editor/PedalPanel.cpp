@@ -165,14 +165,41 @@ void PedalPanel::tick()
 
 void PedalPanel::setRenderScale (float scale)
 {
-    const float r = scale < minRenderScale ? minRenderScale : juce::jmin (scale, maxRenderScale);
+    setDisplay (assets, scale);
+}
 
-    if (std::abs (r - renderScale) >= renderScaleStep)
-    {
+void PedalPanel::setDisplay (const PedalAssets* set, float scale)
+{
+    const float r = scale < minRenderScale ? minRenderScale : juce::jmin (scale, maxRenderScale);
+    const bool newScale = std::abs (r - renderScale) >= renderScaleStep;
+    const bool newSet = set != assets;
+
+    if (! newScale && ! newSet)
+        return;
+
+    if (newScale)
         renderScale = r;
-        renderBackgroundLayer();
-        repaint();
+
+    if (newSet)
+    {
+        assets = set;
+        mark.assets = assets;
+        mark.resized();
+        eye.assets = assets;
+        eye.resized();
     }
+
+    renderBackgroundLayer();
+    repaint();
+}
+
+const PedalAssets& pedalAssetsFor (const juce::Component& component)
+{
+    if (auto* panel = component.findParentComponentOfClass<PedalPanel>())
+        if (panel->assets != nullptr)
+            return *panel->assets;
+
+    return getMainDisplayAssets();
 }
 
 void PedalPanel::mouseMove (const juce::MouseEvent& e)

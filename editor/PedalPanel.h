@@ -64,6 +64,11 @@ public:
         moved by 0.01 or more. */
     void setRenderScale (float scale);
 
+    /** Shows the face on a display: draws it from that display's image set (the brand mark, the
+        eye and the switches take it too) with the layer at the given render scale, as
+        setRenderScale limits it. Renders the layer once when either changed, else nothing. */
+    void setDisplay (const PedalAssets* set, float scale);
+
     /** Dims the triode row unless the engine last ran in triode mode, the chord row and band
         rocker unless chord mode is on, and the capture-mix knob unless a capture is loaded. */
     void updateActiveRows();
