@@ -257,21 +257,81 @@ void PedalPanel::paintFallbackPlate (juce::Graphics& g, int width, int height)
 
 void PedalPanel::paint (juce::Graphics& g)
 {
+    // Device pixels per design pixel here: the layout scale, the host's and the display's.
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const int w = (int) std::lround ((float) getWidth() * scale);
+    const int h = (int) std::lround ((float) getHeight() * scale);
+
+    if (w < 1 || h < 1 || faceBounds.isEmpty())
+    {
+        paintStillFace (g);
+        return;
+    }
+
+    auto& still = faceImage;
+
+    if (still.image.getWidth() != w || still.image.getHeight() != h || still.scale != scale || still.assets != assets
+        || still.layer.getPixelData() != backgroundLayer.getPixelData() || still.triode != triodeActive
+        || still.chord != chordActive)
+    {
+        still.image = juce::Image (juce::Image::ARGB, w, h, true);
+        still.scale = scale;
+        still.assets = assets;
+        still.layer = backgroundLayer;
+        still.triode = triodeActive;
+        still.chord = chordActive;
+
+        juce::Graphics composer (still.image);
+        composer.addTransform (juce::AffineTransform::scale ((float) w / (float) getWidth(), (float) h / (float) getHeight()));
+        paintStillFace (composer);
+    }
+
+    // Both images are at the context's own pixel density: low quality makes the framework blit
+    // them at the nearest device pixel instead of resampling them for a fraction of one.
+    juce::Graphics::ScopedSaveState saved (g);
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.drawImageTransformed (still.image, juce::AffineTransform::scale ((float) getWidth() / (float) w, (float) getHeight() / (float) h));
+
+    if (assets == nullptr || ! assets->sweep.isValid())
+        return;
+
+    // The sheen lies over everything the face draws. It is barely there, so it makes no
+    // difference that the lit frames and labels no longer sit above it.
+    const juce::Rectangle<float> sheen (faceBounds.getX() - sweepOverhang, faceBounds.getY() - sweepOverhang,
+                                        juce::jmax (0.0f, faceBounds.getWidth() + 2.0f * sweepOverhang),
+                                        juce::jmax (0.0f, faceBounds.getHeight() + 2.0f * sweepOverhang));
+    const int sw = (int) std::lround (sheen.getWidth() * scale);
+    const int sh = (int) std::lround (sheen.getHeight() * scale);
+
+    if (sw < 1 || sh < 1)
+        return;
+
+    auto& scaled = sheenImage;
+
+    if (scaled.image.getWidth() != sw || scaled.image.getHeight() != sh || scaled.scale != scale
+        || scaled.source.getPixelData() != assets->sweep.getPixelData() || scaled.area != sheen)
+    {
+        scaled.image = juce::Image (juce::Image::ARGB, sw, sh, true);
+        scaled.scale = scale;
+        scaled.source = assets->sweep;
+        scaled.area = sheen;
+
+        juce::Graphics composer (scaled.image);
+        drawImageInRect (composer, assets->sweep, { 0.0f, 0.0f, (float) sw, (float) sh }, sweepOpacity);
+    }
+
+    g.drawImageTransformed (scaled.image, juce::AffineTransform::scale (sheen.getWidth() / (float) sw, sheen.getHeight() / (float) sh)
+                                              .translated (sheen.getX() + parallaxOffset.x, sheen.getY() + parallaxOffset.y));
+}
+
+void PedalPanel::paintStillFace (juce::Graphics& g)
+{
     if (assets != nullptr && assets->enclosure.isValid())
         drawImageInRect (g, assets->enclosure, faceBounds, 1.0f);
     else
         g.fillAll (colour (Palette::ink));
 
     drawImageInRect (g, backgroundLayer, faceBounds, 1.0f);
-
-    if (assets != nullptr)
-    {
-        const juce::Rectangle<float> sheen (faceBounds.getX() - sweepOverhang + parallaxOffset.x,
-                                            faceBounds.getY() - sweepOverhang + parallaxOffset.y,
-                                            juce::jmax (0.0f, faceBounds.getWidth() + 2.0f * sweepOverhang),
-                                            juce::jmax (0.0f, faceBounds.getHeight() + 2.0f * sweepOverhang));
-        drawImageInRect (g, assets->sweep, sheen, sweepOpacity);
-    }
 
     const auto lit = colour (Palette::brightGold);
     const auto dim = colour (Palette::bronze);

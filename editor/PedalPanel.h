@@ -98,6 +98,10 @@ public:
                          const juce::PathStrokeType& stroke);
     void paintBackedLabel (juce::Graphics&, const TextPath& label, bool bright);
 
+    /** What paint draws under the sheen and the lit frames and labels over it: everything of the
+        face that does not move. paint keeps it composed in faceImage. */
+    void paintStillFace (juce::Graphics&);
+
     /** Builds row rowIndex's outer and inner frames around frame; returns the content area inside
         them, less a caption band at the top when the row has a caption. */
     juce::Rectangle<float> layoutRowFrame (juce::Rectangle<float> frame, int rowIndex, bool hasCaption);
@@ -140,6 +144,31 @@ public:
     bool triodeActive = true;
     bool chordActive = false;
     bool captureLoaded = false;
+
+    // What does not move, composed once at the device pixels it was last shown at, and what it
+    // was composed from: a repaint while the sheen moves blits it instead of drawing it again.
+    struct StillFace
+    {
+        juce::Image image;
+        float scale = 0.0f;
+        const PedalAssets* assets = nullptr;
+        juce::Image layer;   // held, so that a new layer can never take its place in memory
+        bool triode = false, chord = false;
+    };
+
+    StillFace faceImage;
+
+    // The sheen scaled once to its final size and faded to its opacity, at the device pixels it
+    // was last shown at.
+    struct ScaledSheen
+    {
+        juce::Image image;
+        float scale = 0.0f;
+        juce::Image source;
+        juce::Rectangle<float> area;
+    };
+
+    ScaledSheen sheenImage;
 
     // The face is laid out at this size and shown scaled.
     static constexpr int designWidth = 1288;
