@@ -8,6 +8,7 @@
 #include "editor/PedalPanel.h"
 
 #include <cmath>
+#include <vector>
 
 namespace zeqgrit::pedal
 {
@@ -45,6 +46,65 @@ void strokePlain (juce::Graphics& g, const juce::Path& path, float width)
 {
     if (canDraw (g, path))
         g.strokePath (path, juce::PathStrokeType (width));
+}
+
+bool isFullyOpaque (const juce::Image& image)
+{
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+
+    for (int y = 0; y < pixels.height; ++y)
+    {
+        const auto* pixel = pixels.getLinePointer (y);
+
+        for (int x = 0; x < pixels.width; ++x, pixel += pixels.pixelStride)
+            if (reinterpret_cast<const juce::PixelARGB*> (pixel)->getAlpha() != 255)
+                return false;
+    }
+
+    return true;
+}
+
+// The rows of an image in strips, each cut to the columns where any pixel of the strip or of the
+// rows next to it is visible. Drawn through this clip, the image looks the same wherever it lands
+// between device pixels: the clip's soft edges fall on transparent pixels only.
+juce::RectangleList<int> visibleBand (const juce::Image& image)
+{
+    constexpr int stripRows = 16;
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+    std::vector<int> first ((size_t) pixels.height, pixels.width), last ((size_t) pixels.height, -1);
+
+    for (int y = 0; y < pixels.height; ++y)
+    {
+        const auto* row = pixels.getLinePointer (y);
+
+        for (int x = 0; x < pixels.width; ++x)
+        {
+            if (reinterpret_cast<const juce::PixelARGB*> (row + x * pixels.pixelStride)->getAlpha() != 0)
+            {
+                first[(size_t) y] = juce::jmin (first[(size_t) y], x);
+                last[(size_t) y] = x;
+            }
+        }
+    }
+
+    juce::RectangleList<int> band;
+
+    for (int top = 0; top < pixels.height; top += stripRows)
+    {
+        int left = pixels.width, right = -1;
+
+        for (int y = juce::jmax (0, top - 1); y < juce::jmin (pixels.height, top + stripRows + 1); ++y)
+        {
+            left = juce::jmin (left, first[(size_t) y]);
+            right = juce::jmax (right, last[(size_t) y]);
+        }
+
+        if (right >= left)
+            band.addWithoutMerging ({ juce::jmax (0, left - 2), top, juce::jmin (pixels.width, right + 3) - juce::jmax (0, left - 2),
+                                      juce::jmin (stripRows, pixels.height - top) });
+    }
+
+    return band;
 }
 
 // The fallback sky starts from the same seed on every render, so a size always gets the same sky.
@@ -281,9 +341,16 @@ void PedalPanel::paint (juce::Graphics& g)
         still.triode = triodeActive;
         still.chord = chordActive;
 
-        juce::Graphics composer (still.image);
-        composer.addTransform (juce::AffineTransform::scale ((float) w / (float) getWidth(), (float) h / (float) getHeight()));
-        paintStillFace (composer);
+        {
+            juce::Graphics composer (still.image);
+            composer.addTransform (juce::AffineTransform::scale ((float) w / (float) getWidth(), (float) h / (float) getHeight()));
+            paintStillFace (composer);
+        }
+
+        // The plate covers the whole face: without an alpha channel the framework copies the
+        // image instead of blending it.
+        if (isFullyOpaque (still.image))
+            still.image = still.image.convertedToFormat (juce::Image::RGB);
     }
 
     // Both images are at the context's own pixel density: low quality makes the framework blit
@@ -316,12 +383,20 @@ void PedalPanel::paint (juce::Graphics& g)
         scaled.source = assets->sweep;
         scaled.area = sheen;
 
-        juce::Graphics composer (scaled.image);
-        drawImageInRect (composer, assets->sweep, { 0.0f, 0.0f, (float) sw, (float) sh }, sweepOpacity);
+        {
+            juce::Graphics composer (scaled.image);
+            drawImageInRect (composer, assets->sweep, { 0.0f, 0.0f, (float) sw, (float) sh }, sweepOpacity);
+        }
+
+        scaled.band = visibleBand (scaled.image);
     }
 
-    g.drawImageTransformed (scaled.image, juce::AffineTransform::scale (sheen.getWidth() / (float) sw, sheen.getHeight() / (float) sh)
-                                              .translated (sheen.getX() + parallaxOffset.x, sheen.getY() + parallaxOffset.y));
+    // Only the band of light is drawn: most of the faded sheen is nothing at all.
+    g.addTransform (juce::AffineTransform::scale (sheen.getWidth() / (float) sw, sheen.getHeight() / (float) sh)
+                        .translated (sheen.getX() + parallaxOffset.x, sheen.getY() + parallaxOffset.y));
+
+    if (g.reduceClipRegion (scaled.band))
+        g.drawImageAt (scaled.image, 0, 0);
 }
 
 void PedalPanel::paintStillFace (juce::Graphics& g)

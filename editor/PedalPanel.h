@@ -166,6 +166,7 @@ public:
         float scale = 0.0f;
         juce::Image source;
         juce::Rectangle<float> area;
+        juce::RectangleList<int> band;   // where it is not fully transparent, in its own pixels
     };
 
     ScaledSheen sheenImage;
