@@ -199,7 +199,12 @@ void PedalPanel::tick()
     if (! thankYou.isVisible() && ThankYou::isDue (processorRef.usageMeter))
     {
         thankYou.setVisible (true);
-        thankYou.toFront (false);
+
+        // Over the face, but never over the open help overlay, which keeps the top and the keys.
+        if (helpPanel != nullptr && helpPanel->isVisible())
+            thankYou.toBehind (helpPanel.get());
+        else
+            thankYou.toFront (false);
     }
 
     const auto gap = parallaxTarget - parallaxOffset;
@@ -214,18 +219,23 @@ void PedalPanel::tick()
 
     if (states.triode != triodeActive || states.chord != chordActive || states.capture != captureLoaded)
     {
+        // A row that lights or dims has its frames and its label drawn here, not by its own
+        // controls: repaint all of that. The capture state shows only on the capture-mix knob,
+        // which repaints itself.
+        const auto repaintRow = [this] (size_t row, juce::Rectangle<float> label)
+        {
+            repaint (rowFrames[row].getBounds().getUnion (label).getSmallestIntegerContainer().expanded (2));
+        };
+
+        const bool triodeChanged = states.triode != triodeActive;
+        const bool chordChanged = states.chord != chordActive;
         updateActiveRows();
 
-        juce::Rectangle<float> labels;
+        if (triodeChanged)
+            repaintRow (1, valveLabelArea);
 
-        if (valveLabelArea.isEmpty())
-            labels = chordLabelArea;
-        else if (chordLabelArea.isEmpty())
-            labels = valveLabelArea;
-        else
-            labels = valveLabelArea.getUnion (chordLabelArea);
-
-        repaint (labels.toNearestInt().expanded (2));
+        if (chordChanged)
+            repaintRow (2, chordLabelArea);
     }
 
     // The overlay's live switches animate toward the parameters as the face's own do.
