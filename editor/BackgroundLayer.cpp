@@ -48,63 +48,40 @@ void strokePlain (juce::Graphics& g, const juce::Path& path, float width)
         g.strokePath (path, juce::PathStrokeType (width));
 }
 
-bool isFullyOpaque (const juce::Image& image)
-{
-    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
-
-    for (int y = 0; y < pixels.height; ++y)
-    {
-        const auto* pixel = pixels.getLinePointer (y);
-
-        for (int x = 0; x < pixels.width; ++x, pixel += pixels.pixelStride)
-            if (reinterpret_cast<const juce::PixelARGB*> (pixel)->getAlpha() != 255)
-                return false;
-    }
-
-    return true;
-}
-
-// The rows of an image in strips, each cut to the columns where any pixel of the strip or of the
-// rows next to it is visible. Drawn through this clip, the image looks the same wherever it lands
-// between device pixels: the clip's soft edges fall on transparent pixels only.
-juce::RectangleList<int> visibleBand (const juce::Image& image)
+// The image's rows in strips, each cut to the columns where any of its pixels is visible.
+std::vector<PedalPanel::ScaledSheen::Strip> visibleStrips (const juce::Image& image)
 {
     constexpr int stripRows = 16;
     const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
-    std::vector<int> first ((size_t) pixels.height, pixels.width), last ((size_t) pixels.height, -1);
-
-    for (int y = 0; y < pixels.height; ++y)
-    {
-        const auto* row = pixels.getLinePointer (y);
-
-        for (int x = 0; x < pixels.width; ++x)
-        {
-            if (reinterpret_cast<const juce::PixelARGB*> (row + x * pixels.pixelStride)->getAlpha() != 0)
-            {
-                first[(size_t) y] = juce::jmin (first[(size_t) y], x);
-                last[(size_t) y] = x;
-            }
-        }
-    }
-
-    juce::RectangleList<int> band;
+    std::vector<PedalPanel::ScaledSheen::Strip> strips;
 
     for (int top = 0; top < pixels.height; top += stripRows)
     {
+        const int rows = juce::jmin (stripRows, pixels.height - top);
         int left = pixels.width, right = -1;
 
-        for (int y = juce::jmax (0, top - 1); y < juce::jmin (pixels.height, top + stripRows + 1); ++y)
+        for (int y = top; y < top + rows; ++y)
         {
-            left = juce::jmin (left, first[(size_t) y]);
-            right = juce::jmax (right, last[(size_t) y]);
+            const auto* row = pixels.getLinePointer (y);
+
+            for (int x = 0; x < pixels.width; ++x)
+            {
+                if (reinterpret_cast<const juce::PixelARGB*> (row + x * pixels.pixelStride)->getAlpha() != 0)
+                {
+                    left = juce::jmin (left, x);
+                    right = juce::jmax (right, x);
+                }
+            }
         }
 
         if (right >= left)
-            band.addWithoutMerging ({ juce::jmax (0, left - 2), top, juce::jmin (pixels.width, right + 3) - juce::jmax (0, left - 2),
-                                      juce::jmin (stripRows, pixels.height - top) });
+        {
+            const juce::Rectangle<int> area (left, top, right + 1 - left, rows);
+            strips.push_back ({ area.getPosition(), image.getClippedImage (area) });
+        }
     }
 
-    return band;
+    return strips;
 }
 
 // The fallback sky starts from the same seed on every render, so a size always gets the same sky.
@@ -334,23 +311,19 @@ void PedalPanel::paint (juce::Graphics& g)
         || still.layer.getPixelData() != backgroundLayer.getPixelData() || still.triode != triodeActive
         || still.chord != chordActive)
     {
-        still.image = juce::Image (juce::Image::ARGB, w, h, true);
+        still.image = juce::Image (juce::Image::RGB, w, h, false);
         still.scale = scale;
         still.assets = assets;
         still.layer = backgroundLayer;
         still.triode = triodeActive;
         still.chord = chordActive;
 
-        {
-            juce::Graphics composer (still.image);
-            composer.addTransform (juce::AffineTransform::scale ((float) w / (float) getWidth(), (float) h / (float) getHeight()));
-            paintStillFace (composer);
-        }
-
-        // The plate covers the whole face: without an alpha channel the framework copies the
-        // image instead of blending it.
-        if (isFullyOpaque (still.image))
-            still.image = still.image.convertedToFormat (juce::Image::RGB);
+        // The editor's ink shows through the enclosure's rounded corners: laid under them here,
+        // it leaves the face opaque, which the framework copies instead of blending.
+        juce::Graphics composer (still.image);
+        composer.fillAll (colour (Palette::ink));
+        composer.addTransform (juce::AffineTransform::scale ((float) w / (float) getWidth(), (float) h / (float) getHeight()));
+        paintStillFace (composer);
     }
 
     // Both images are at the context's own pixel density: low quality makes the framework blit
@@ -388,15 +361,17 @@ void PedalPanel::paint (juce::Graphics& g)
             drawImageInRect (composer, assets->sweep, { 0.0f, 0.0f, (float) sw, (float) sh }, sweepOpacity);
         }
 
-        scaled.band = visibleBand (scaled.image);
+        scaled.strips = visibleStrips (scaled.image);
     }
 
-    // Only the band of light is drawn: most of the faded sheen is nothing at all.
-    g.addTransform (juce::AffineTransform::scale (sheen.getWidth() / (float) sw, sheen.getHeight() / (float) sh)
+    // Only the band of light is drawn: most of the faded sheen is nothing at all. One device
+    // pixel per image pixel exactly (not the sheen's area over the rounded image size), so that
+    // every strip lands on the same fraction of a pixel and is rounded the same way.
+    g.addTransform (juce::AffineTransform::scale (1.0f / scale)
                         .translated (sheen.getX() + parallaxOffset.x, sheen.getY() + parallaxOffset.y));
 
-    if (g.reduceClipRegion (scaled.band))
-        g.drawImageAt (scaled.image, 0, 0);
+    for (const auto& strip : scaled.strips)
+        g.drawImageAt (strip.image, strip.origin.x, strip.origin.y);
 }
 
 void PedalPanel::paintStillFace (juce::Graphics& g)

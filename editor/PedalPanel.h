@@ -166,7 +166,15 @@ public:
         float scale = 0.0f;
         juce::Image source;
         juce::Rectangle<float> area;
-        juce::RectangleList<int> band;   // where it is not fully transparent, in its own pixels
+
+        // Where it is not fully transparent: strips of its rows, each cut to its visible columns.
+        struct Strip
+        {
+            juce::Point<int> origin;
+            juce::Image image;
+        };
+
+        std::vector<Strip> strips;
     };
 
     ScaledSheen sheenImage;

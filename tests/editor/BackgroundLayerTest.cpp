@@ -1,6 +1,7 @@
 #include "ComponentTestSupport.h"
 #include "PanelFixture.h"
 
+#include "editor/ImageRoutines.h"
 #include "editor/Palette.h"
 #include "editor/PedalAssets.h"
 
@@ -286,5 +287,60 @@ TEST_F (BackgroundLayer, ARepaintFromTheCachesLooksLikeTheFaceDrawnAfresh)
         EXPECT_EQ (fresh.triodeActive, panel->triodeActive);
         EXPECT_EQ (fresh.chordActive, panel->chordActive);
         EXPECT_LE (largestDifference (cached, zeqgrit::test::render (fresh, scale)), 2) << scale;
+    }
+}
+
+TEST_F (BackgroundLayer, SheenLooksTheSameWhereverItLandsBetweenDevicePixels)
+{
+    // The sheen alone over ink. Drawn from its copy scaled to the device pixels, strip by strip,
+    // it must look like the sweep stretched straight over its area, at any density and at any
+    // fraction of a pixel of parallax: no strip may slip against its neighbours.
+    PedalAssets sweepOnly;
+    sweepOnly.sweep = getMainDisplayAssets().sweep;
+    ASSERT_TRUE (sweepOnly.sweep.isValid());
+    panel->assets = &sweepOnly;
+    panel->backgroundLayer = {};
+
+    for (auto* path : { &panel->stripFrame, &panel->stripInnerFrame, &panel->flowPath, &panel->subtitle.path,
+                        &panel->valveLabel.path, &panel->chordLabel.path })
+        path->clear();
+
+    for (size_t i = 0; i < panel->rowFrames.size(); ++i)
+    {
+        panel->rowFrames[i].clear();
+        panel->rowInnerFrames[i].clear();
+    }
+
+    struct Case
+    {
+        float scale;
+        juce::Point<float> offset;
+    };
+
+    const Case cases[] = {
+        { 1.0f, { 0.0f, 0.0f } }, { 1.0f, { 2.5f, -1.37f } }, { 2.0f, { -3.3f, 0.45f } },
+        { 1.37f, { 4.21f, 5.5f } }, { 0.776f, { -0.5f, 2.75f } },
+    };
+
+    for (const auto& c : cases)
+    {
+        panel->parallaxOffset = c.offset;
+        const auto size = juce::Rectangle<float> (1288.0f, 796.0f) * c.scale;
+        juce::Image drawn (juce::Image::ARGB, juce::roundToInt (size.getWidth()), juce::roundToInt (size.getHeight()), true);
+        {
+            juce::Graphics g (drawn);
+            g.addTransform (juce::AffineTransform::scale (c.scale));
+            panel->paint (g);   // the face alone, without its controls
+        }
+
+        juce::Image expected (juce::Image::ARGB, drawn.getWidth(), drawn.getHeight(), true);
+        {
+            juce::Graphics g (expected);
+            g.addTransform (juce::AffineTransform::scale (c.scale));
+            g.fillAll (juce::Colour (Palette::ink));
+            drawImageInRect (g, sweepOnly.sweep, panel->faceBounds.expanded (14.0f).translated (c.offset.x, c.offset.y), 0.04f);
+        }
+
+        EXPECT_LE (largestDifference (drawn, expected), 2) << c.scale << " " << c.offset.toString();
     }
 }
