@@ -201,6 +201,7 @@ bool CaptureHost::load (const juce::File& file, juce::String& error)
     clearRequested.store (false, std::memory_order_release);
     pendingSet.store (published, std::memory_order_release);
     loaded.store (true, std::memory_order_release);
+    ++changeCount;
     return true;
 }
 
@@ -215,6 +216,7 @@ void CaptureHost::clear()
     displayName = {};
     filePath = {};
     clearRequested.store (true);
+    ++changeCount;
 }
 
 void CaptureHost::prepare (double sampleRate, int maximumBlockSize)
