@@ -8,6 +8,7 @@
 #include "editor/PedalPanel.h"
 
 #include <cmath>
+#include <vector>
 
 namespace zeqgrit::pedal
 {
@@ -45,6 +46,65 @@ void strokePlain (juce::Graphics& g, const juce::Path& path, float width)
 {
     if (canDraw (g, path))
         g.strokePath (path, juce::PathStrokeType (width));
+}
+
+bool isFullyOpaque (const juce::Image& image)
+{
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+
+    for (int y = 0; y < pixels.height; ++y)
+    {
+        const auto* pixel = pixels.getLinePointer (y);
+
+        for (int x = 0; x < pixels.width; ++x, pixel += pixels.pixelStride)
+            if (reinterpret_cast<const juce::PixelARGB*> (pixel)->getAlpha() != 255)
+                return false;
+    }
+
+    return true;
+}
+
+// The rows of an image in strips, each cut to the columns where any pixel of the strip or of the
+// rows next to it is visible. Drawn through this clip, the image looks the same wherever it lands
+// between device pixels: the clip's soft edges fall on transparent pixels only.
+juce::RectangleList<int> visibleBand (const juce::Image& image)
+{
+    constexpr int stripRows = 16;
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+    std::vector<int> first ((size_t) pixels.height, pixels.width), last ((size_t) pixels.height, -1);
+
+    for (int y = 0; y < pixels.height; ++y)
+    {
+        const auto* row = pixels.getLinePointer (y);
+
+        for (int x = 0; x < pixels.width; ++x)
+        {
+            if (reinterpret_cast<const juce::PixelARGB*> (row + x * pixels.pixelStride)->getAlpha() != 0)
+            {
+                first[(size_t) y] = juce::jmin (first[(size_t) y], x);
+                last[(size_t) y] = x;
+            }
+        }
+    }
+
+    juce::RectangleList<int> band;
+
+    for (int top = 0; top < pixels.height; top += stripRows)
+    {
+        int left = pixels.width, right = -1;
+
+        for (int y = juce::jmax (0, top - 1); y < juce::jmin (pixels.height, top + stripRows + 1); ++y)
+        {
+            left = juce::jmin (left, first[(size_t) y]);
+            right = juce::jmax (right, last[(size_t) y]);
+        }
+
+        if (right >= left)
+            band.addWithoutMerging ({ juce::jmax (0, left - 2), top, juce::jmin (pixels.width, right + 3) - juce::jmax (0, left - 2),
+                                      juce::jmin (stripRows, pixels.height - top) });
+    }
+
+    return band;
 }
 
 // The fallback sky starts from the same seed on every render, so a size always gets the same sky.
@@ -257,21 +317,96 @@ void PedalPanel::paintFallbackPlate (juce::Graphics& g, int width, int height)
 
 void PedalPanel::paint (juce::Graphics& g)
 {
+    // Device pixels per design pixel here: the layout scale, the host's and the display's.
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const int w = (int) std::lround ((float) getWidth() * scale);
+    const int h = (int) std::lround ((float) getHeight() * scale);
+
+    if (w < 1 || h < 1 || faceBounds.isEmpty())
+    {
+        paintStillFace (g);
+        return;
+    }
+
+    auto& still = faceImage;
+
+    if (still.image.getWidth() != w || still.image.getHeight() != h || still.scale != scale || still.assets != assets
+        || still.layer.getPixelData() != backgroundLayer.getPixelData() || still.triode != triodeActive
+        || still.chord != chordActive)
+    {
+        still.image = juce::Image (juce::Image::ARGB, w, h, true);
+        still.scale = scale;
+        still.assets = assets;
+        still.layer = backgroundLayer;
+        still.triode = triodeActive;
+        still.chord = chordActive;
+
+        {
+            juce::Graphics composer (still.image);
+            composer.addTransform (juce::AffineTransform::scale ((float) w / (float) getWidth(), (float) h / (float) getHeight()));
+            paintStillFace (composer);
+        }
+
+        // The plate covers the whole face: without an alpha channel the framework copies the
+        // image instead of blending it.
+        if (isFullyOpaque (still.image))
+            still.image = still.image.convertedToFormat (juce::Image::RGB);
+    }
+
+    // Both images are at the context's own pixel density: low quality makes the framework blit
+    // them at the nearest device pixel instead of resampling them for a fraction of one.
+    juce::Graphics::ScopedSaveState saved (g);
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.drawImageTransformed (still.image, juce::AffineTransform::scale ((float) getWidth() / (float) w, (float) getHeight() / (float) h));
+
+    if (assets == nullptr || ! assets->sweep.isValid())
+        return;
+
+    // The sheen lies over everything the face draws. It is barely there, so it makes no
+    // difference that the lit frames and labels no longer sit above it.
+    const juce::Rectangle<float> sheen (faceBounds.getX() - sweepOverhang, faceBounds.getY() - sweepOverhang,
+                                        juce::jmax (0.0f, faceBounds.getWidth() + 2.0f * sweepOverhang),
+                                        juce::jmax (0.0f, faceBounds.getHeight() + 2.0f * sweepOverhang));
+    const int sw = (int) std::lround (sheen.getWidth() * scale);
+    const int sh = (int) std::lround (sheen.getHeight() * scale);
+
+    if (sw < 1 || sh < 1)
+        return;
+
+    auto& scaled = sheenImage;
+
+    if (scaled.image.getWidth() != sw || scaled.image.getHeight() != sh || scaled.scale != scale
+        || scaled.source.getPixelData() != assets->sweep.getPixelData() || scaled.area != sheen)
+    {
+        scaled.image = juce::Image (juce::Image::ARGB, sw, sh, true);
+        scaled.scale = scale;
+        scaled.source = assets->sweep;
+        scaled.area = sheen;
+
+        {
+            juce::Graphics composer (scaled.image);
+            drawImageInRect (composer, assets->sweep, { 0.0f, 0.0f, (float) sw, (float) sh }, sweepOpacity);
+        }
+
+        scaled.band = visibleBand (scaled.image);
+    }
+
+    // Only the band of light is drawn: most of the faded sheen is nothing at all.
+    g.addTransform (juce::AffineTransform::scale (sheen.getWidth() / (float) sw, sheen.getHeight() / (float) sh)
+                        .translated (sheen.getX() + parallaxOffset.x, sheen.getY() + parallaxOffset.y));
+
+    if (g.reduceClipRegion (scaled.band))
+        g.drawImageAt (scaled.image, 0, 0);
+}
+
+void PedalPanel::paintStillFace (juce::Graphics& g)
+{
     if (assets != nullptr && assets->enclosure.isValid())
         drawImageInRect (g, assets->enclosure, faceBounds, 1.0f);
     else
         g.fillAll (colour (Palette::ink));
 
     drawImageInRect (g, backgroundLayer, faceBounds, 1.0f);
-
-    if (assets != nullptr)
-    {
-        const juce::Rectangle<float> sheen (faceBounds.getX() - sweepOverhang + parallaxOffset.x,
-                                            faceBounds.getY() - sweepOverhang + parallaxOffset.y,
-                                            juce::jmax (0.0f, faceBounds.getWidth() + 2.0f * sweepOverhang),
-                                            juce::jmax (0.0f, faceBounds.getHeight() + 2.0f * sweepOverhang));
-        drawImageInRect (g, assets->sweep, sheen, sweepOpacity);
-    }
 
     const auto lit = colour (Palette::brightGold);
     const auto dim = colour (Palette::bronze);
