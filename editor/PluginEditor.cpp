@@ -127,8 +127,8 @@ float ZeqGritAudioProcessorEditor::getPanelPixelDensity() const
         return getDisplayScale();
 
     // The transforms from the panel up to the window: the layout scale and the host's scale
-    // factor. The framework's figure leaves out the desktop's global scale, which the window's
-    // paint applies on top of the display's.
+    // factor. The framework gives that figure relative to the desktop's global scale, which the
+    // window's paint applies on top of the display's own.
     return juce::Component::getApproximateScaleFactorForComponent (pedalPanel.get())
          * juce::Desktop::getInstance().getGlobalScaleFactor() * getDisplayScale();
 }
