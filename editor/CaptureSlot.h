@@ -61,7 +61,9 @@ public:
     juce::String infoText { "no capture loaded" };
 
     /** Why the last load failed (its first 52 characters), or a note that the capture was made
-        at another sample rate than the session's; empty otherwise. Shown in the caption row. */
+        at another sample rate than the session's; empty otherwise. Shown in the caption row.
+        Either goes once another capture is loaded or cleared, a rate note also once the session
+        rate moves. */
     juce::String errorText;
 
     bool loaded = false;

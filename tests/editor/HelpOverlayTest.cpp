@@ -463,8 +463,8 @@ TEST_F (HelpOverPanel, TabAndShiftTabGoRoundTheOverlayAndEscapeStillClosesIt)
         }
 
         // The list takes its turn, so that the arrow keys can scroll it, and the round comes back.
-        EXPECT_TRUE (visited.count (&overlay->viewport) == 1);
-        EXPECT_TRUE (visited.count (overlay) == 1);
+        EXPECT_EQ (visited.count (&overlay->viewport), 1u);
+        EXPECT_EQ (visited.count (overlay), 1u);
     }
 
     // From inside the list as well as from the sheet itself.

@@ -7,6 +7,7 @@
     wine_checks.py OPTIONS imports         the module and the host import Windows system DLLs only
     wine_checks.py OPTIONS info            the Windows host under Wine sees what the Linux host sees
     wine_checks.py OPTIONS render CASE     the Windows render of a fixed input matches the Linux one
+    wine_checks.py OPTIONS editor          the Windows editor, drawn headless under Wine, looks like the Linux one
     wine_checks.py OPTIONS capture-path    a state naming a capture in a folder with a non-ASCII name
                                            restores with its capture, as at a plain path
     wine_checks.py OPTIONS damaged-chunk   the Windows host survives chunks whose private data length
@@ -28,6 +29,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import zlib
 from pathlib import Path
 from xml.etree import ElementTree
 from xml.sax.saxutils import quoteattr
@@ -80,6 +82,8 @@ class Builds:
         self.win_bundle = self.win / "ZeqGrit_artefacts" / "Release" / "VST3" / "Zeq-Grit.vst3"
         self.win_module = self.win_bundle / "Contents" / "x86_64-win" / "Zeq-Grit.vst3"
         self.win_host = self.win / "zeqgrit-host.exe"
+        self.win_editor_shot = self.win / "zeqgrit-editor-shot.exe"
+        self.linux_editor_shot = Path(args.linux_editor_shot).resolve() if args.linux_editor_shot else None
         self.prefix = self.win / "wineprefix"
         self.linux_host = Path(args.linux_host).resolve()
         self.linux_bundle = Path(args.linux_bundle).resolve()
@@ -88,8 +92,8 @@ class Builds:
         self.objdump = args.objdump
         self.capture = Path(args.capture).resolve() if args.capture else None
 
-    def require_windows_build(self):
-        missing = [p for p in (self.win_module, self.win_host) if not p.is_file()]
+    def require_windows_build(self, extra=()):
+        missing = [p for p in (self.win_module, self.win_host) + tuple(extra) if not p.is_file()]
         if missing:
             message = "no Windows build (run scripts/build-windows.sh): missing " + ", ".join(map(str, missing))
             if os.environ.get("ZEQGRIT_REQUIRE_WINDOWS") == "1":
@@ -345,6 +349,134 @@ def check_render(builds, case):
                           "two Linux renders differ by {:.3g}".format(worst, TOLERANCE, c, i, l, w, repeat))
 
 
+# The editor shots compared between the builds. Both draw with the framework's own software
+# renderer, but the Windows build gets its glyph outlines from GDI (the framework has no
+# DirectWrite with MinGW) where the Linux build gets them from FreeType, and its trigonometry from
+# another C library: edges may land a little differently, so a pixel-exact match is not asked for.
+# The images are compared in cells: a cell is "off" when its mean colour differs by more than
+# EDITOR_CELL_TOLERANCE in some channel. A missing image, another typeface, a wrong layout or scale
+# or a blank render moves many cells; the builds measured here differ in no cell by more than 2.
+EDITOR_SHOTS = {
+    # name: (largest share of cells off, largest mean difference per channel over the image)
+    "editor.png": (0.01, 1.0),
+    "editor-help.png": (0.01, 1.0),
+}
+EDITOR_CELL = 16
+EDITOR_CELL_TOLERANCE = 12.0
+
+
+def read_png(path):
+    """(width, height, channels, pixel rows as bytes) of a non-interlaced 8-bit RGB or RGBA PNG,
+    which is what the framework's PNG writer makes."""
+    blob = Path(path).read_bytes()
+    if blob[:8] != b"\x89PNG\r\n\x1a\n":
+        raise CheckFailed("{} is not a PNG file".format(path))
+    pos, header, data = 8, None, bytearray()
+    while pos + 8 <= len(blob):
+        size, kind = struct.unpack(">I4s", blob[pos:pos + 8])
+        body = blob[pos + 8:pos + 8 + size]
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            data += body
+        elif kind == b"IEND":
+            break
+        pos += 12 + size
+    if header is None:
+        raise CheckFailed("{} has no header".format(path))
+    width, height, depth, colour, _, _, interlace = header
+    channels = {2: 3, 6: 4}.get(colour)
+    if depth != 8 or channels is None or interlace != 0:
+        raise CheckFailed("{}: depth {}, colour type {}, interlace {} is not what the tools write".format(
+            path, depth, colour, interlace))
+    raw = zlib.decompress(bytes(data))
+    stride = width * channels
+    rows, previous = [], bytearray(stride)
+    for y in range(height):
+        start = y * (stride + 1)
+        kind, line = raw[start], bytearray(raw[start + 1:start + 1 + stride])
+        for i in range(stride):
+            left = line[i - channels] if i >= channels else 0
+            up = previous[i]
+            if kind == 1:
+                line[i] = (line[i] + left) & 0xFF
+            elif kind == 2:
+                line[i] = (line[i] + up) & 0xFF
+            elif kind == 3:
+                line[i] = (line[i] + ((left + up) >> 1)) & 0xFF
+            elif kind == 4:
+                corner = previous[i - channels] if i >= channels else 0
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                predictor = left if pa <= pb and pa <= pc else (up if pb <= pc else corner)
+                line[i] = (line[i] + predictor) & 0xFF
+        rows.append(bytes(line))
+        previous = line
+    return width, height, channels, rows
+
+
+def cell_means(image):
+    """Mean R, G and B of every EDITOR_CELL square, over the pixels as they would show on black."""
+    width, height, channels, rows = image
+    cells = []
+    for top in range(0, height, EDITOR_CELL):
+        for left in range(0, width, EDITOR_CELL):
+            sums, count = [0, 0, 0], 0
+            for row in rows[top:top + EDITOR_CELL]:
+                for x in range(left, min(left + EDITOR_CELL, width)):
+                    px = row[x * channels:(x + 1) * channels]
+                    alpha = px[3] if channels == 4 else 255
+                    for c in range(3):
+                        sums[c] += px[c] * alpha / 255.0
+                    count += 1
+            cells.append([v / count for v in sums])
+    return cells
+
+
+def compare_shots(linux_png, windows_png):
+    """(share of cells off, mean difference per channel, largest cell difference) of two renders
+    of the same size."""
+    a, b = read_png(linux_png), read_png(windows_png)
+    if a[:2] != b[:2]:
+        raise CheckFailed("the Linux editor is {} x {}, the Windows one {} x {}".format(a[0], a[1], b[0], b[1]))
+    ca, cb = cell_means(a), cell_means(b)
+    cells = [max(abs(x - y) for x, y in zip(p, q)) for p, q in zip(ca, cb)]
+    off = sum(1 for d in cells if d > EDITOR_CELL_TOLERANCE)
+    mean = sum(abs(x - y) for p, q in zip(ca, cb) for x, y in zip(p, q)) / (3 * len(ca))
+    return off / len(ca), mean, max(cells)
+
+
+def check_editor(builds):
+    if builds.linux_editor_shot is None or not builds.linux_editor_shot.is_file():
+        raise CheckFailed("no Linux zeqgrit-editor-shot to compare with: {}".format(builds.linux_editor_shot))
+    linux_dir, windows_dir = builds.work / "editor-linux", builds.work / "editor-windows"
+    for folder in (linux_dir, windows_dir):
+        shutil.rmtree(folder, ignore_errors=True)
+        folder.mkdir(parents=True)
+
+    builds.run([str(builds.linux_editor_shot), str(linux_dir)])
+    # Headless: no DISPLAY, so Wine has no window system at all; the tool draws the editor into an
+    # image and never opens a window.
+    builds.run([str(builds.win_editor_shot), windows_path(windows_dir)], wine=True)
+
+    problems = []
+    for name, (most_off, largest_mean) in EDITOR_SHOTS.items():
+        linux_png, windows_png = linux_dir / name, windows_dir / name
+        if not windows_png.is_file():
+            problems.append("the Windows tool wrote no " + name)
+            continue
+        off, mean, worst = compare_shots(linux_png, windows_png)
+        print("{}: {:.1%} of {}-pixel cells off by more than {:.0f} (at most {:.0%}), largest cell difference {:.2f}, "
+              "mean difference {:.3f} (at most {:.1f})".format(
+                  name, off, EDITOR_CELL, EDITOR_CELL_TOLERANCE, most_off, worst, mean, largest_mean))
+        if off > most_off or mean > largest_mean:
+            problems.append("{} under Wine differs from the Linux render: {:.1%} of cells off (at most {:.0%}), "
+                            "mean difference {:.2f} (at most {:.1f}); see {} and {}".format(
+                                name, off, most_off, mean, largest_mean, linux_png, windows_png))
+    if problems:
+        raise CheckFailed("\n  ".join(problems))
+
+
 def state_chunk(nam_model):
     """A host state chunk as the plug-in frames it: "VC2!", the text's length, the UTF-8 text."""
     text = '<?xml version="1.0" encoding="UTF-8"?> <state namModel={}/>'.format(quoteattr(nam_model)).encode("utf-8")
@@ -475,9 +607,10 @@ def main():
     parser.add_argument("--linux-bundle", required=True, help="this build's Zeq-Grit.vst3 bundle")
     parser.add_argument("--work", required=True, help="a folder for inputs, renders and the test HOME")
     parser.add_argument("--objdump", default="x86_64-w64-mingw32-objdump")
+    parser.add_argument("--linux-editor-shot", help="this build's zeqgrit-editor-shot (for the editor check)")
     parser.add_argument("--capture", help="a real capture file, for the capture-path check")
     parser.add_argument("check", choices=["prefix", "stop", "exports", "imports", "info", "render", "capture-path",
-                                          "damaged-chunk"])
+                                          "damaged-chunk", "editor"])
     parser.add_argument("case", nargs="?", choices=sorted(RENDER_CASES))
     args = parser.parse_args()
 
@@ -496,6 +629,9 @@ def main():
             check_imports(builds)
         elif args.check == "info":
             check_info(builds)
+        elif args.check == "editor":
+            builds.require_windows_build([builds.win_editor_shot])
+            check_editor(builds)
         elif args.check == "capture-path":
             check_capture_path(builds)
         elif args.check == "damaged-chunk":

@@ -18,13 +18,19 @@ inline bool writePng (const juce::Image& image, const juce::File& file)
 }
 
 /** Points HOME at a fresh temporary folder for its lifetime: a processor reads and writes the
-    usage file and the presets under Documents, and a tool must never touch the user's own. */
+    usage file and the presets under Documents, and a tool must never touch the user's own.
+    Windows finds Documents without HOME: a Windows build of a tool runs only in a throwaway Wine
+    prefix (the Windows checks make a fresh one). */
 struct TemporaryHome
 {
     TemporaryHome()
     {
         folder.createDirectory();
+       #if JUCE_WINDOWS
+        _putenv_s ("HOME", folder.getFullPathName().toRawUTF8());
+       #else
         setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+       #endif
     }
 
     ~TemporaryHome() { folder.deleteRecursively(); }

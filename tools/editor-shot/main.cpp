@@ -61,6 +61,10 @@ int render (const juce::File& folder)
         return 1;
     }
 
+    // The design size whatever the machine's display: the editor opens smaller on a small one
+    // (Wine's headless display is 1024 x 768), and the shots are compared across platforms.
+    editor->setSize (ZeqGritAudioProcessorEditor::getDesignWidth(), ZeqGritAudioProcessorEditor::getDesignHeight());
+
     // Let the eye and the switches settle as the editor's timer would.
     for (int i = 0; i < 90; ++i)
         pedal->timerCallback();
