@@ -538,14 +538,8 @@ void AudioRoad::addOctave (const Block& block, float* const* channels, int k, in
 // Up-sampling, drift, the shaper on the paths of the step, down-sampling.
 void AudioRoad::shapeOversampled (const Block& block, const Paths& paths, float* const* channels, int k, int n) noexcept
 {
-    juce::dsp::AudioBlock<float> base (channels, (size_t) k, (size_t) n);
-    auto up = oversampler.oversampler->processSamplesUp (base);
+    auto* const* upChannels = oversampler.processUp (channels, k, n);
     const auto upLength = oversamplingFactor * n;
-
-    float* upChannels[maxRoadChannels] = {};
-
-    for (int c = 0; c < k; ++c)
-        upChannels[c] = up.getChannelPointer ((size_t) c);
 
     BlockContext context;
     context.triode = block.triode;
@@ -589,7 +583,7 @@ void AudioRoad::shapeOversampled (const Block& block, const Paths& paths, float*
         }
     }
 
-    oversampler.oversampler->processSamplesDown (base);
+    oversampler.processDown (channels, k, n);
 }
 
 void AudioRoad::blockOutputDc (float* const* channels, int k, int n) noexcept
