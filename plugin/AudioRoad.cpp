@@ -129,10 +129,8 @@ void AudioRoad::prepare (double fs, int maximumBlockSize)
 
     const auto v = readBlock().values;
 
-    // The shared coefficients are set before the filters are reset, so the filters take their
-    // final order (and memory) here rather than on the audio thread.
+    // The coefficients take their final size (and memory) here rather than on the audio thread.
     designPreCut (v.preCut);
-    preCut.prepare ({ fs > 0.0 ? fs : fallbackSampleRate, (juce::uint32) juce::jmax (1, maxSamples), (juce::uint32) maxRoadChannels });
     preCut.reset();
 
     for (auto& follower : inputFollowers)
@@ -288,8 +286,7 @@ void AudioRoad::step (float* const* channels, int k, int n) noexcept
     fadeForSample (block, channels, k, n);
     takeDryCopy (channels, k, n);
     fillLanes (n);
-    preCutAndFollow (channels, k, n);
-    addOctave (block, channels, k, n);
+    preCutFollowAndAddOctave (block, channels, k, n);
     shapeOversampled (block, paths, channels, k, n);
     blockOutputDc (channels, k, n);
     blendCapture (block, channels, k, n);
@@ -417,7 +414,7 @@ void AudioRoad::refreshCoefficients (const Block& block) noexcept
 void AudioRoad::designPreCut (float frequency)
 {
     const auto rate = sampleRate > 0.0 ? sampleRate : fallbackSampleRate;
-    *preCut.state = juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass (rate, frequency, preCutQ);
+    preCut.coefficients = juce::dsp::IIR::ArrayCoefficients<float>::makeHighPass (rate, frequency, preCutQ);
     caches.preCutFrequency = frequency;
 }
 
@@ -507,32 +504,73 @@ void AudioRoad::fillLanes (int n) noexcept
     }
 }
 
-void AudioRoad::preCutAndFollow (float* const* channels, int k, int n) noexcept
+namespace
 {
-    juce::dsp::AudioBlock<float> block (channels, (size_t) k, (size_t) n);
-    preCut.process (juce::dsp::ProcessContextReplacing<float> (block));
+// The pre-cut, the input envelope and (in "triode" blocks) the octave, in one pass over the
+// channels side by side: each channel's chain of filters waits on its previous sample, and two
+// independent chains keep the core busy where one would leave it waiting. Every channel's
+// arithmetic is what it would be alone, the pre-cut's as the framework's filter computes it.
+template <size_t numChannels, bool octave>
+void preCutFollowAndAddOctaveChannels (float* const* channels, int n, const float* coefficients, float* state1, float* state2,
+                                       EnvelopeFollower* followers, float* const* envelope, DcBlocker* octaveBlockers,
+                                       const float* octaveAmount) noexcept
+{
+    const auto b0 = coefficients[0], b1 = coefficients[1], b2 = coefficients[2], a1 = coefficients[3], a2 = coefficients[4];
+    float lv1[numChannels], lv2[numChannels];
 
-    auto* const* envelope = envelopeBuffer.getArrayOfWritePointers();
+    for (size_t c = 0; c < numChannels; ++c)
+    {
+        lv1[c] = state1[c];
+        lv2[c] = state2[c];
+    }
 
-    for (int c = 0; c < k; ++c)
-        for (int i = 0; i < n; ++i)
-            envelope[c][i] = inputFollowers[(size_t) c].process (std::abs (channels[c][i]));
+    for (int i = 0; i < n; ++i)
+    {
+        for (size_t c = 0; c < numChannels; ++c)
+        {
+            const auto input = channels[c][i];
+            auto output = (input * b0) + lv1[c];
+            lv1[c] = (input * b1) - (output * a1) + lv2[c];
+            lv2[c] = (input * b2) - (output * a2);
+
+            envelope[c][i] = followers[c].process (std::abs (output));
+
+            if constexpr (octave)
+                output += octaveBlockers[c].process (std::abs (output)) * octaveAmount[i];
+
+            channels[c][i] = output;
+        }
+    }
+
+    // The framework's filter flushes its states to zero within 1e-8 after each block.
+    for (size_t c = 0; c < numChannels; ++c)
+    {
+        state1[c] = (lv1[c] < -1.0e-8f || lv1[c] > 1.0e-8f) ? lv1[c] : 0.0f;
+        state2[c] = (lv2[c] < -1.0e-8f || lv2[c] > 1.0e-8f) ? lv2[c] : 0.0f;
+    }
 }
+} // namespace
 
-void AudioRoad::addOctave (const Block& block, float* const* channels, int k, int n) noexcept
+void AudioRoad::preCutFollowAndAddOctave (const Block& block, float* const* channels, int k, int n) noexcept
 {
-    if (! block.triode)
-        return;
-
+    const auto* coefficients = preCut.coefficients.getRawCoefficients();
+    auto* const* envelope = envelopeBuffer.getArrayOfWritePointers();
     const auto* octave = smoothingBuffer.getReadPointer (Lane::octave);
 
-    for (int c = 0; c < k; ++c)
+    auto run = [&] (auto channelCount, auto withOctave)
     {
-        auto& blocker = octaveBlockers[(size_t) c];
+        preCutFollowAndAddOctaveChannels<decltype (channelCount)::value, decltype (withOctave)::value> (
+            channels, n, coefficients, preCut.state1.data(), preCut.state2.data(), inputFollowers.data(), envelope,
+            octaveBlockers.data(), octave);
+    };
 
-        for (int i = 0; i < n; ++i)
-            channels[c][i] += blocker.process (std::abs (channels[c][i])) * octave[i];
-    }
+    using One = std::integral_constant<size_t, 1>;
+    using Two = std::integral_constant<size_t, 2>;
+
+    if (k >= 2)
+        block.triode ? run (Two(), std::true_type()) : run (Two(), std::false_type());
+    else
+        block.triode ? run (One(), std::true_type()) : run (One(), std::false_type());
 }
 
 // Up-sampling, drift, the shaper on the paths of the step, down-sampling.
@@ -588,13 +626,23 @@ void AudioRoad::shapeOversampled (const Block& block, const Paths& paths, float*
 
 void AudioRoad::blockOutputDc (float* const* channels, int k, int n) noexcept
 {
-    for (int c = 0; c < k; ++c)
+    // Both channels side by side, as in the pre-cut pass.
+    if (k >= 2)
     {
-        auto& blocker = outputBlockers[(size_t) c];
+        auto left = outputBlockers[0], right = outputBlockers[1];
 
         for (int i = 0; i < n; ++i)
-            channels[c][i] = blocker.process (channels[c][i]);
+        {
+            channels[0][i] = left.process (channels[0][i]);
+            channels[1][i] = right.process (channels[1][i]);
+        }
+
+        outputBlockers = { left, right };
+        return;
     }
+
+    for (int i = 0; i < n; ++i)
+        channels[0][i] = outputBlockers[0].process (channels[0][i]);
 }
 
 void AudioRoad::blendCapture (const Block& block, float* const* channels, int k, int n) noexcept

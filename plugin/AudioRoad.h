@@ -94,7 +94,15 @@ public:
 
 private:
     using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
-    using PreCutFilter = juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>, juce::dsp::IIR::Coefficients<float>>;
+    // The pre-cut high-pass: the framework's design, and per channel the two states of its
+    // transposed direct form, stepped as the framework's filter steps them.
+    struct PreCutFilter
+    {
+        juce::dsp::IIR::Coefficients<float> coefficients;
+        std::array<float, road::maxChannels> state1 {}, state2 {};
+
+        void reset() noexcept { state1 = {}; state2 = {}; }
+    };
 
     // What one step decides at its start, from the parameters read once.
     struct Block
@@ -128,8 +136,7 @@ private:
     void fadeForSample (const Block&, float* const* channels, int numChannels, int numSamples) noexcept;
     void takeDryCopy (const float* const* channels, int numChannels, int numSamples) noexcept;
     void fillLanes (int numSamples) noexcept;
-    void preCutAndFollow (float* const* channels, int numChannels, int numSamples) noexcept;
-    void addOctave (const Block&, float* const* channels, int numChannels, int numSamples) noexcept;
+    void preCutFollowAndAddOctave (const Block&, float* const* channels, int numChannels, int numSamples) noexcept;
     void shapeOversampled (const Block&, const Paths&, float* const* channels, int numChannels, int numSamples) noexcept;
     void blockOutputDc (float* const* channels, int numChannels, int numSamples) noexcept;
     void blendCapture (const Block&, float* const* channels, int numChannels, int numSamples) noexcept;
