@@ -325,22 +325,42 @@ void OversamplerHolder::processDown (float* const* output, int channelCount, int
     if (fraction <= 0.0f)
         return;
 
-    for (int c = 0; c < std::min (channelCount, numChannels); ++c)
-    {
-        auto* x = output[c];
-        auto last = thiranLastInput[(size_t) c];
-        auto v = thiranState[(size_t) c];
+    // The channels' compensation all-passes side by side: each waits on its previous output.
+    const auto channels = std::min (channelCount, numChannels);
+    float last[numChannels], v[numChannels];
 
+    for (int c = 0; c < channels; ++c)
+    {
+        last[c] = thiranLastInput[(size_t) c];
+        v[c] = thiranState[(size_t) c];
+    }
+
+    auto step = [this, &last, &v] (int c, float& x) noexcept
+    {
+        const auto in = x;
+        v[c] = last[c] + thiranAlpha * (in - v[c]);
+        last[c] = in;
+        x = v[c];
+    };
+
+    if (channels == 2)
+    {
         for (int i = 0; i < n; ++i)
         {
-            const auto in = x[i];
-            v = last + thiranAlpha * (in - v);
-            last = in;
-            x[i] = v;
+            step (0, output[0][i]);
+            step (1, output[1][i]);
         }
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+            step (0, output[0][i]);
+    }
 
-        thiranLastInput[(size_t) c] = last;
-        thiranState[(size_t) c] = v;
+    for (int c = 0; c < channels; ++c)
+    {
+        thiranLastInput[(size_t) c] = last[c];
+        thiranState[(size_t) c] = v[c];
     }
 }
 } // namespace zeqgrit
