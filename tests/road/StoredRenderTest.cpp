@@ -17,10 +17,6 @@
 #include <cstdlib>
 #include <vector>
 
-#ifndef ZEQGRIT_TEST_DATA_DIR
-#define ZEQGRIT_TEST_DATA_DIR ZEQGRIT_SOURCE_DIR "/tests/data"
-#endif
-
 namespace
 {
 using zeqgrit::test::RoadFixture;
