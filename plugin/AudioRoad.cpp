@@ -205,7 +205,7 @@ void ZeqGritAudioProcessor::designPreCut (float frequency)
     caches.preCutFrequency = frequency;
 }
 
-void ZeqGritAudioProcessor::refreshCoefficients (bool triode, int bandCount, float envelope0, float cleanupAmount)
+void ZeqGritAudioProcessor::refreshCoefficients (bool triode, int bandCount, bool chordModeOn, float starve, float envelope0, float cleanupAmount)
 {
     const auto toneCut = load (raw.toneCut);
 
@@ -219,7 +219,7 @@ void ZeqGritAudioProcessor::refreshCoefficients (bool triode, int bandCount, flo
 
     if (triode)
     {
-        const auto supply = (1.0f - starveDepth * load (raw.starve)) * triodeNominalSupply;
+        const auto supply = (1.0f - starveDepth * starve) * triodeNominalSupply;
 
         auto updateSupply = [supply] (zeqgrit::TriodeStage& stage)
         {
@@ -265,7 +265,7 @@ void ZeqGritAudioProcessor::refreshCoefficients (bool triode, int bandCount, flo
         if (ramps.chordFade.getCurrentValue() > 0.0f)
             ramps.chordFade.setCurrentAndTargetValue (0.0f);
 
-        ramps.chordFade.setTargetValue (isOn (raw.chordMode) ? 1.0f : 0.0f);
+        ramps.chordFade.setTargetValue (chordModeOn ? 1.0f : 0.0f);
     }
 
     const auto low = load (raw.xoverLow);
@@ -305,8 +305,9 @@ void ZeqGritAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     const auto n = buffer.getNumSamples();
     const auto totalChannels = buffer.getNumChannels();
+    const auto maxBlock = dryBuffer.getNumSamples();
 
-    if (n == 0 || totalChannels == 0 || n > dryBuffer.getNumSamples())
+    if (n == 0 || totalChannels == 0 || maxBlock == 0)
         return;
 
     for (int c = maxRoadChannels; c < totalChannels; ++c)
@@ -315,6 +316,21 @@ void ZeqGritAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     const auto k = juce::jmin (totalChannels, maxRoadChannels);
     auto* const* channels = buffer.getArrayOfWritePointers();
 
+    // A block longer than the buffers were sized for runs as consecutive full steps, so it sounds
+    // exactly as the same audio in blocks of the prepared size would.
+    for (int start = 0; start < n; start += maxBlock)
+    {
+        float* chunk[maxRoadChannels] = {};
+
+        for (int c = 0; c < k; ++c)
+            chunk[c] = channels[c] + start;
+
+        runRoadStep (chunk, k, juce::jmin (maxBlock, n - start));
+    }
+}
+
+void ZeqGritAudioProcessor::runRoadStep (float* const* channels, int k, int n) noexcept
+{
     // The road's filters and followers would keep a non-finite sample in their states for ever;
     // a broken sample from the host becomes silence instead.
     for (int c = 0; c < k; ++c)
@@ -330,6 +346,7 @@ void ZeqGritAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     const auto valveModeIndex = nearestIndex (load (raw.valveMode));
     const bool triode = valveModeIndex == 1;
     const int bandCount = nearestIndex (load (raw.chordBands)) == 1 ? 3 : 2;
+    const auto starve = load (raw.starve);
     const bool chordModeOn = isOn (raw.chordMode);
     const bool chordTestOn = isOn (raw.chordTest);
     const bool testOn = isOn (raw.tone) || chordTestOn;
@@ -354,7 +371,7 @@ void ZeqGritAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     ramps.bandTilt.setTargetValue (load (raw.bandTilt));
     ramps.chordKnee.setTargetValue (load (raw.chordKnee));
     ramps.autoGain.setTargetValue (decibelGain (zeqgrit::autoGainDb (drive, bandCount, triode)));
-    ramps.starve.setTargetValue (triode ? load (raw.starve) : 0.0f);
+    ramps.starve.setTargetValue (triode ? starve : 0.0f);
     ramps.chordFade.setTargetValue (chordModeOn ? 1.0f : 0.0f);
     ramps.toneFrequency.setTargetValue (load (raw.toneHz));
     ramps.toneGain.setTargetValue (decibelGain (load (raw.toneLevel)));
@@ -368,7 +385,7 @@ void ZeqGritAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     const bool singleOnly = fadeSettled && ramps.chordFade.getCurrentValue() <= 0.0f;
     const bool chordOnly = fadeSettled && ramps.chordFade.getCurrentValue() >= 1.0f;
 
-    refreshCoefficients (triode, bandCount, envelope0, cleanupAmount);
+    refreshCoefficients (triode, bandCount, chordModeOn, starve, envelope0, cleanupAmount);
 
     // Test signal, crossfaded in place of the input.
     if (testActive)
@@ -427,7 +444,7 @@ void ZeqGritAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     // The dry copy, delayed to line up with the oversampled path.
     for (int c = 0; c < k; ++c)
-        dryBuffer.copyFrom (c, 0, buffer, c, 0, n);
+        dryBuffer.copyFrom (c, 0, channels[c], n);
 
     auto* const* dry = dryBuffer.getArrayOfWritePointers();
     dryDelay.process (dry, k, n);
@@ -545,7 +562,12 @@ void ZeqGritAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
     {
         auto* const* captured = captureBuffer.getArrayOfWritePointers();
 
-        if (captureHost.process (buffer.getArrayOfReadPointers(), captured, k, n))
+        const float* input[maxRoadChannels] = {};
+
+        for (int c = 0; c < k; ++c)
+            input[c] = channels[c];
+
+        if (captureHost.process (input, captured, k, n))
         {
             const auto* amount = lanes[Lane::captureMix];
 

@@ -169,7 +169,8 @@ public:
 
 private:
     void setRampsToCurrentParameters();
-    void refreshCoefficients (bool triode, int bandCount, float envelope0, float cleanupAmount);
+    void runRoadStep (float* const* channels, int numChannels, int numSamples) noexcept;
+    void refreshCoefficients (bool triode, int bandCount, bool chordModeOn, float starve, float envelope0, float cleanupAmount);
     void designPreCut (float frequency);
 
     // Caches that decide when coefficients are recomputed; -1 forces the next block to refresh.
