@@ -105,6 +105,14 @@ struct Pack
         return result;
     }
 
+    friend bool allLanes (const Mask& a)
+    {
+        bool result = true;
+        for (int r = 0; r < R; ++r)
+            result = result && Isa::all (a.m[r]);
+        return result;
+    }
+
     friend Pack lanesAbs (const Pack& a)
     {
         Pack x;
@@ -199,11 +207,12 @@ struct TableLookup
     /** The bilinear plate voltage of the table that the supply picks, or the supply in cut-off. */
     P plate (const P& grid, const P& supply) const
     {
-        const auto live = lanesGreater (grid, gridMin);
-
         // Cut-off lanes (NaN among them) still compute an index, held to column 0; their value
-        // is replaced by the supply below.
-        const auto g = lanesMax (lanesMin (grid, gridMax), gridMin);
+        // is replaced by the supply below. Cut-off is rare: when no lane is in it, both steps
+        // stay off the stage's per-sample chain.
+        const auto live = lanesGreater (grid, gridMin);
+        const bool allLive = allLanes (live);
+        const auto g = allLive ? lanesMin (grid, gridMax) : lanesMax (lanesMin (grid, gridMax), gridMin);
         const auto c = (g - gridMin) * columnsPerVolt;
         const auto ci = lanesIndex (lanesMin (c, columnsBelowLast));
 
@@ -227,19 +236,24 @@ struct TableLookup
         const auto fr = r - P::fromIndex (ri);
         const auto top = t0 + (t1 - t0) * fc;
         const auto bottom = t2 + (t3 - t2) * fc;
-        return select (live, top + (bottom - top) * fr, supply);
+        const auto plate = top + (bottom - top) * fr;
+        return allLive ? plate : select (live, plate, supply);
     }
 };
 
 /** One triode's sample: half-wave gain, grid with its conduction knee, plate from the table,
     normalised swing. */
 template <class P, class Lookup>
-P triodeLanes (LaneTriode<P>& t, const Lookup& lookup, const P& x, const P& biasOffset, const P& supply,
-               const P& gainPositive, const P& gainNegative, const P& zero, const P& one)
+P triodeLanes (LaneTriode<P>& t, const Lookup& lookup, const P& x, bool withOffset, const P& biasOffset,
+               bool unitInputGain, const P& supply, const P& gainPositive, const P& gainNegative, const P& zero, const P& one)
 {
     // Both half-wave products, then the choice: the comparison runs beside the multiplications.
+    // Adding an offset of 0 and scaling by an input gain of 1 change no value that reaches the
+    // table (a -0 on the grid becomes the bias either way), so both are skipped when they do
+    // nothing, which shortens the stage's per-sample chain.
     const auto gx = select (lanesGreaterOrEqual (x, zero), gainPositive * x, gainNegative * x);
-    auto grid = (gx + biasOffset) * t.inputGain + t.gridBias;
+    const auto offset = withOffset ? gx + biasOffset : gx;
+    auto grid = (unitInputGain ? offset : offset * t.inputGain) + t.gridBias;
 
     // Grid conduction is rare at sensible drive: skipping the division when no lane conducts
     // takes it off the stage's per-sample chain, with the same result.
@@ -283,6 +297,11 @@ void twinTriodeRun (zeqgrit::lanes::TriodeLaneStages& stages, const zeqgrit::lan
     const auto sagBiasBoost = P::set1 (laneSagBiasBoost);
     const auto supplyRatioA = P::set1 (laneTriodeASupplyRatio);
     const auto drift = P::set1 (run.driftOffset);
+    const bool withDrift = run.driftOffset != 0.0f;
+    bool unitInputGain = true;
+
+    for (int l = 0; l < zeqgrit::lanes::maxLanes; ++l)
+        unitInputGain = unitInputGain && stages.triodeA.inputGain[l] == 1.0f && stages.triodeB.inputGain[l] == 1.0f;
 
     for (int base = 0; base < run.numBase; ++base)
     {
@@ -310,12 +329,12 @@ void twinTriodeRun (zeqgrit::lanes::TriodeLaneStages& stages, const zeqgrit::lan
             // A knee of 0 passes the sample unchanged (the single-band path), as the scalar step.
             const auto limitedV = kneeValue == 0.0f ? v : v / (lanesAbs (v) * knee + one);
             const auto yA = triodeLanes (a, lookup, (limitedV + delta) * ((one - sagDriveDepth * sigma) * drive),
-                                         drift, supply * supplyRatioA, phiGain, one, zero, one);
+                                         withDrift, drift, unitInputGain, supply * supplyRatioA, phiGain, one, zero, one);
 
             tone = (yA - tone) * toneCoef + tone;
 
             const auto limitedT = kneeValue == 0.0f ? tone : tone / (lanesAbs (tone) * knee + one);
-            const auto yB = triodeLanes (b, lookup, (limitedT - delta) * stage2Gain, zero, supply,
+            const auto yB = triodeLanes (b, lookup, (limitedT - delta) * stage2Gain, false, zero, unitInputGain, supply,
                                          gainPositiveB, gainNegativeB, zero, one);
 
             // Attack and release both computed, then the choice, which keeps the comparison off

@@ -36,6 +36,7 @@ struct IsaPortable
     static F select (M m, F a, F b) { return m ? a : b; }
     static F abs (F x) { return x < 0.0f ? -x : (x == 0.0f ? 0.0f : x); }
     static bool any (M m) { return m; }
+    static bool all (M m) { return m; }
     static int laneBits (M m) { return m ? 1 : 0; }
 
     using I = int;
@@ -80,9 +81,14 @@ struct IsaSse2
     static M ge (F a, F b) { return _mm_cmpge_ps (a, b); }
     static M maskAnd (M a, M b) { return _mm_and_ps (a, b); }
     static M maskXor (M a, M b) { return _mm_xor_ps (a, b); }
+#if defined(ZEQGRIT_LANES_AVX2)
+    static F select (M m, F a, F b) { return _mm_blendv_ps (b, a, m); }
+#else
     static F select (M m, F a, F b) { return _mm_or_ps (_mm_and_ps (m, a), _mm_andnot_ps (m, b)); }
+#endif
     static F abs (F x) { return _mm_andnot_ps (_mm_set1_ps (-0.0f), x); }
     static bool any (M m) { return _mm_movemask_ps (m) != 0; }
+    static bool all (M m) { return _mm_movemask_ps (m) == 0xf; }
     static int laneBits (M m) { return _mm_movemask_ps (m); }
 
     using I = __m128i;
@@ -144,6 +150,7 @@ struct IsaAvx2
     static F select (M m, F a, F b) { return _mm256_blendv_ps (b, a, m); }
     static F abs (F x) { return _mm256_andnot_ps (_mm256_set1_ps (-0.0f), x); }
     static bool any (M m) { return _mm256_movemask_ps (m) != 0; }
+    static bool all (M m) { return _mm256_movemask_ps (m) == 0xff; }
     static int laneBits (M m) { return _mm256_movemask_ps (m); }
 
     using I = __m256i;
