@@ -246,11 +246,16 @@ enum class LanePath
 {
     triode,
     chordTriode,
+    chordTwoBandTriode,
+    monoChordTriode,
     tanh
 };
 
 void runLanePath (benchmark::State& state, int kernelIndex, LanePath path)
 {
+    const auto bandCount = path == LanePath::chordTwoBandTriode ? 2 : 3;
+    const auto chord = path == LanePath::chordTriode || path == LanePath::chordTwoBandTriode || path == LanePath::monoChordTriode;
+
     lanes::useKernels (&lanes::kernelsAt (kernelIndex));
     const auto in = testSignal (1.5f);
     std::vector<float> left (in.size()), right (in.size());
@@ -269,7 +274,7 @@ void runLanePath (benchmark::State& state, int kernelIndex, LanePath path)
 
         splitters[c].prepare (192000.0);
         splitters[c].setFrequencies (300.0, 1500.0);
-        splitters[c].setBandCount (3);
+        splitters[c].setBandCount (bandCount);
     }
 
     for (auto _ : state)
@@ -278,8 +283,12 @@ void runLanePath (benchmark::State& state, int kernelIndex, LanePath path)
         right = in;
         float* channels[] = { left.data(), right.data() };
 
-        if (path == LanePath::chordTriode)
-            runChordBands (controls.stereoContext (true), channels, splitters.data(), bandStages.data(), 3);
+        if (chord)
+        {
+            auto context = controls.stereoContext (true);
+            context.numChannels = path == LanePath::monoChordTriode ? 1 : 2;
+            runChordBands (context, channels, splitters.data(), bandStages.data(), bandCount);
+        }
         else
             runSingleBand (controls.stereoContext (path == LanePath::triode), channels, channelStages.data());
 
@@ -295,6 +304,8 @@ void runLanePath (benchmark::State& state, int kernelIndex, LanePath path)
 {
     const std::pair<const char*, LanePath> paths[] = { { "triode", LanePath::triode },
                                                        { "chord3-triode", LanePath::chordTriode },
+                                                       { "chord2-triode", LanePath::chordTwoBandTriode },
+                                                       { "mono-chord3-triode", LanePath::monoChordTriode },
                                                        { "tanh", LanePath::tanh } };
 
     for (const auto& [name, path] : paths)

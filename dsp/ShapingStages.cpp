@@ -437,7 +437,11 @@ void runChordBandsOf (const BlockContext& ctx, float* const* channels, BandSplit
         for (int b = 0; b < numBands; ++b)
             stages[c * numBands + b] = &bandStages[c][(std::size_t) slotOfBand[b]];
 
-    if (lanes::TriodeLaneTables tables; ctx.triode && fitsLaneRuns (ctx) && laneTables (stages, numLanes, tables))
+    // Below four stages the scalar chains side by side are as quick or quicker (see
+    // triodeChannels), so mono chords keep them.
+    constexpr bool enoughLanes = numLanes >= 4;
+
+    if (lanes::TriodeLaneTables tables; enoughLanes && ctx.triode && fitsLaneRuns (ctx) && laneTables (stages, numLanes, tables))
         chordBandLanes<numChannels, numBands> (ctx, channels, splitters, stages, bandCount, tables);
     else
         chordBandChannels<numChannels, numBands> (ctx, channels, splitters, bandStages, bandCount);

@@ -180,7 +180,7 @@ TEST (LaneKernelSets, ThePortableSetIsAlwaysThereAndTheBestComesFirst)
 
 // Two seconds at 192 kHz in blocks of the road's size, so that the sag's feedback has long enough
 // to turn any difference in rounding into a visible one; mono and stereo, two and three bands
-// (two to six lanes, padded to the vector's width).
+// (stereo runs four and six lanes, padded to the vector's width; mono keeps the scalar chains).
 TEST_P (LaneKernels, ChordTriodeMatchesTheScalarStepOverALongRender)
 {
     constexpr int blockBase = 512;
