@@ -101,7 +101,7 @@ void runModel (benchmark::State& state, const std::filesystem::path& path, doubl
 
 bool registerModels()
 {
-    const auto folder = std::filesystem::path (ZEQGRIT_SHARED_DIR) / "nam" / "models";
+    const auto folder = std::filesystem::path (ZEQGRIT_TEST_DATA_DIR) / "nam" / "models";
     std::error_code error;
     std::vector<std::filesystem::path> files;
     for (const auto& entry : std::filesystem::directory_iterator (folder, error))

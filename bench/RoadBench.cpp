@@ -35,7 +35,7 @@ void runRoad (benchmark::State& state, const RoadSetup& setup)
     {
         juce::String error;
         // The standard WaveNet capture shape, one model per channel.
-        const auto capture = juce::File (ZEQGRIT_SHARED_DIR).getChildFile ("nam/models/wavenet_a1_standard.nam");
+        const auto capture = juce::File (ZEQGRIT_TEST_DATA_DIR).getChildFile ("nam/models/wavenet_a1_standard.nam");
 
         if (! processor.loadNamModel (capture, error))
         {

@@ -12,7 +12,7 @@ using zeqgrit::test::TempFolder;
 
 juce::File sharedModel (const char* name)
 {
-    return juce::File (ZEQGRIT_SHARED_DIR).getChildFile ("nam/models").getChildFile (name);
+    return juce::File (ZEQGRIT_TEST_DATA_DIR).getChildFile ("nam/models").getChildFile (name);
 }
 
 // A one-tap linear capture that multiplies by `weight`, with or without a stated loudness.
@@ -192,7 +192,7 @@ TEST (CaptureProcess, NonFiniteModelOutputBecomesSilence)
     CaptureHost host;
     host.prepare (48000.0, 16);
     juce::String error;
-    ASSERT_TRUE (host.load (juce::File (ZEQGRIT_SHARED_DIR).getChildFile ("nam/errcases/weight_overflow_float.nam"), error)) << error;
+    ASSERT_TRUE (host.load (juce::File (ZEQGRIT_TEST_DATA_DIR).getChildFile ("nam/errcases/weight_overflow_float.nam"), error)) << error;
 
     Block block (2, 16, 0.5f);
     ASSERT_TRUE (block.run (host));

@@ -16,7 +16,7 @@ using zeqgrit::CaptureHost;
 
 TEST (CaptureHandOverStress, LoadClearAndRetireWhileTheAudioThreadRuns)
 {
-    const auto models = juce::File (ZEQGRIT_SHARED_DIR).getChildFile ("nam/models");
+    const auto models = juce::File (ZEQGRIT_TEST_DATA_DIR).getChildFile ("nam/models");
     const juce::File captures[] = { models.getChildFile ("trainer_identity_linear_1.nam"),
                                     models.getChildFile ("synth_linear_64.nam"),
                                     models.getChildFile ("synth_lstm_2x8.nam") };

@@ -14,7 +14,7 @@ namespace
 {
 juce::File model (const char* name)
 {
-    return juce::File (ZEQGRIT_SHARED_DIR).getChildFile ("nam/models").getChildFile (name);
+    return juce::File (ZEQGRIT_TEST_DATA_DIR).getChildFile ("nam/models").getChildFile (name);
 }
 
 // While this build has no capture runtime, every load fails with this message.

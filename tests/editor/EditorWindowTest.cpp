@@ -55,7 +55,7 @@ struct EditorWindow : ::testing::Test
 
 juce::File captureFile (const char* name)
 {
-    return juce::File (ZEQGRIT_SHARED_DIR).getChildFile ("nam/models").getChildFile (name);
+    return juce::File (ZEQGRIT_TEST_DATA_DIR).getChildFile ("nam/models").getChildFile (name);
 }
 } // namespace
 

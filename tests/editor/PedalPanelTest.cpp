@@ -18,7 +18,7 @@ using Panel = PanelFixture;
 
 juce::File captureFile (const char* name)
 {
-    return juce::File (ZEQGRIT_SHARED_DIR).getChildFile ("nam/models").getChildFile (name);
+    return juce::File (ZEQGRIT_TEST_DATA_DIR).getChildFile ("nam/models").getChildFile (name);
 }
 
 juce::StringArray paramIdsOf (const std::vector<std::unique_ptr<PedalKnob>>& row)

@@ -296,7 +296,7 @@ TEST (HostTool, AStateNamingACaptureRestoresWithTheCaptureLoaded)
     // A real capture, copied where the state can name it; and a silencing one that makes the
     // capture's presence audible.
     const auto real = dir.file ("amp.nam");
-    ASSERT_TRUE (juce::File (ZEQGRIT_SHARED_DIR).getChildFile ("nam/models/wavenet.nam").copyFileTo (real));
+    ASSERT_TRUE (juce::File (ZEQGRIT_TEST_DATA_DIR).getChildFile ("nam/models/wavenet.nam").copyFileTo (real));
     const auto silencer = dir.file ("silence.nam");
     ASSERT_TRUE (silencer.replaceWithText ("{\"version\": \"0.5.4\", \"architecture\": \"Linear\", "
                                            "\"config\": {\"receptive_field\": 1, \"bias\": false}, \"weights\": [0.0]}"));

@@ -1,4 +1,4 @@
-// The broken and unusual files of the shared error-case set: each gives the reference runtime's
+// The broken and unusual files of the error-case set: each gives the reference runtime's
 // outcome and message (paths aside), read from its RESULTS.txt. Where the reference's message is
 // garbage or its outcome undefined behaviour, ours is a clear message of the same kind.
 
@@ -51,7 +51,7 @@ std::string trimmed (const std::string& s)
 
 std::vector<Outcome> referenceOutcomes()
 {
-    std::ifstream in (sharedDir() / "errcases" / "RESULTS.txt");
+    std::ifstream in (dataDir() / "errcases" / "RESULTS.txt");
     std::vector<Outcome> outcomes;
     std::string line;
     while (std::getline (in, line))
@@ -125,7 +125,7 @@ TEST_P (ErrorCase, givesTheReferenceOutcomeWithoutCrashing)
     const Outcome& expected = own != ownOutcomes.end() ? own->second : GetParam();
 
     ScratchFolder scratch;
-    auto path = sharedDir() / "errcases" / expected.file;
+    auto path = dataDir() / "errcases" / expected.file;
     if (expected.file == "a_directory.nam")
     {
         path = scratch.path() / expected.file;
@@ -181,7 +181,7 @@ TEST (ErrorCases, everyFileOfTheSetIsListed)
     std::set<std::string> listed;
     for (const auto& o : referenceOutcomes())
         listed.insert (o.file);
-    for (const auto& entry : std::filesystem::directory_iterator (sharedDir() / "errcases"))
+    for (const auto& entry : std::filesystem::directory_iterator (dataDir() / "errcases"))
     {
         if (entry.path().extension() == ".nam")
         {

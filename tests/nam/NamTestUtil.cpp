@@ -14,7 +14,7 @@ namespace nam::test
 std::vector<std::string> modelNames()
 {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator (sharedDir() / "models"))
+    for (const auto& entry : std::filesystem::directory_iterator (dataDir() / "models"))
         if (entry.path().extension() == ".nam")
             names.push_back (entry.path().stem().string());
     std::sort (names.begin(), names.end());
@@ -30,6 +30,18 @@ std::vector<double> readDoubles (const std::filesystem::path& path)
     std::vector<double> samples (bytes.size() / sizeof (double));
     std::memcpy (samples.data(), bytes.data(), samples.size() * sizeof (double));
     return samples;
+}
+
+std::vector<double> referenceOutput (const std::string& model)
+{
+    const auto path = dataDir() / "vectors" / ("out_" + model + ".f32");
+    std::ifstream in (path, std::ios::binary);
+    if (! in)
+        throw std::runtime_error ("cannot read " + path.string());
+    std::vector<char> bytes ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
+    std::vector<float> samples (bytes.size() / sizeof (float));
+    std::memcpy (samples.data(), bytes.data(), samples.size() * sizeof (float));
+    return { samples.begin(), samples.end() };
 }
 
 void writeDoubles (const std::filesystem::path& path, const std::vector<double>& samples)

@@ -1,7 +1,7 @@
 #pragma once
 
-// Shared helpers for the capture-runtime tests: the shared capture files and reference outputs,
-// and running a model the way the reference outputs were made.
+// Shared helpers for the capture-runtime tests: the capture files and reference outputs in the
+// repository's test data, and running a model the way the reference outputs were made.
 
 #include "nam/dsp.h"
 
@@ -11,13 +11,17 @@
 
 namespace nam::test
 {
-inline std::filesystem::path sharedDir() { return std::filesystem::path (ZEQGRIT_SHARED_DIR) / "nam"; }
-inline std::filesystem::path modelPath (const std::string& name) { return sharedDir() / "models" / (name + ".nam"); }
+inline std::filesystem::path dataDir() { return std::filesystem::path (ZEQGRIT_TEST_DATA_DIR) / "nam"; }
+inline std::filesystem::path modelPath (const std::string& name) { return dataDir() / "models" / (name + ".nam"); }
 
 /** The 22 capture files that have reference outputs, by name without extension. */
 std::vector<std::string> modelNames();
 
 std::vector<double> readDoubles (const std::filesystem::path& path);
+
+/** The reference output of a model, widened to double: the original library computes in float,
+    so its outputs are stored as float32 without loss. */
+std::vector<double> referenceOutput (const std::string& model);
 void writeDoubles (const std::filesystem::path& path, const std::vector<double>& samples);
 
 /** Runs `input` through the model in blocks of `block` frames (the last one shorter). */

@@ -1,6 +1,6 @@
 // Proof that running a model allocates nothing and takes no lock: this program replaces the
 // allocation functions and pthread_mutex_lock with counting versions, and counts while `process`
-// runs, for every shared capture file and every instruction set.
+// runs, for every capture file of the test data and every instruction set.
 
 #include "NamTestUtil.h"
 

@@ -1,4 +1,4 @@
-// Every shared capture file, run as its reference output was made (fresh load, Reset(48000, 512),
+// Every capture file of the test data, run as its reference output was made (fresh load, Reset(48000, 512),
 // blocks of 512), matches that output to within float rounding, on every instruction set this
 // processor offers; and a second model built from the filled record gives the same samples.
 
@@ -43,8 +43,8 @@ protected:
 
 TEST_P (ReferenceOutput, freshModelMatchesReferenceAndSecondModelMatchesFirst)
 {
-    const auto input = readDoubles (sharedDir() / "vectors" / "input_48k.f64");
-    const auto reference = readDoubles (sharedDir() / "vectors" / ("out_" + GetParam().model + ".f64"));
+    const auto input = readDoubles (dataDir() / "vectors" / "input_48k.f64");
+    const auto reference = referenceOutput (GetParam().model);
     ASSERT_EQ (input.size(), 48000u);
     ASSERT_EQ (reference.size(), input.size());
 

@@ -37,12 +37,12 @@ TEST (RenderTool, rendersTheReferenceOutput)
 {
     ScratchFolder scratch;
     const auto out = scratch.path() / "out.f64";
-    const auto input = sharedDir() / "vectors" / "input_48k.f64";
+    const auto input = dataDir() / "vectors" / "input_48k.f64";
     for (const char* model : { "wavenet", "synth_lstm_2x8" })
     {
         const ToolRun run = runTool (quoted (modelPath (model)) + " 48000 512 " + quoted (input) + " " + quoted (out));
         ASSERT_EQ (run.exitCode, 0) << run.output;
-        const auto reference = readDoubles (sharedDir() / "vectors" / ("out_" + std::string (model) + ".f64"));
+        const auto reference = referenceOutput (model);
         const auto rendered = readDoubles (out);
         ASSERT_EQ (rendered.size(), reference.size());
         EXPECT_LE (maxDifference (rendered, reference), 1e-5 * peak (reference) + 1e-7) << model;
@@ -52,8 +52,8 @@ TEST (RenderTool, rendersTheReferenceOutput)
 TEST (RenderTool, reportsARefusedFileWithItsMessage)
 {
     ScratchFolder scratch;
-    const auto broken = sharedDir() / "errcases" / "ver_0.4.0.nam";
-    const ToolRun run = runTool (quoted (broken) + " 48000 512 " + quoted (sharedDir() / "vectors" / "input_48k.f64") + " "
+    const auto broken = dataDir() / "errcases" / "ver_0.4.0.nam";
+    const ToolRun run = runTool (quoted (broken) + " 48000 512 " + quoted (dataDir() / "vectors" / "input_48k.f64") + " "
                              + quoted (scratch.path() / "out.f64"));
     EXPECT_EQ (run.exitCode, 1);
     EXPECT_EQ (run.output, "Model config is an unsupported version 0.4.0.\n");

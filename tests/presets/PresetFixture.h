@@ -69,7 +69,7 @@ protected:
     /** A real capture copied into `dir` under `name`. */
     static juce::File copyCapture (const juce::File& dir, const juce::String& name)
     {
-        const auto source = juce::File (ZEQGRIT_SHARED_DIR).getChildFile ("nam/models/trainer_identity_linear_1.nam");
+        const auto source = juce::File (ZEQGRIT_TEST_DATA_DIR).getChildFile ("nam/models/trainer_identity_linear_1.nam");
         const auto target = dir.getChildFile (name);
         source.copyFileTo (target);
         return target;

@@ -11,7 +11,7 @@ class RoadAllocations : public zeqgrit::test::RoadFixture {};
 // the heap at all.
 TEST_F (RoadAllocations, ProcessingAllocatesAndFreesNothing)
 {
-    const auto captureFile = juce::File (ZEQGRIT_SHARED_DIR).getChildFile ("nam/models/wavenet.nam");
+    const auto captureFile = juce::File (ZEQGRIT_TEST_DATA_DIR).getChildFile ("nam/models/wavenet.nam");
     juce::String error;
     const bool captureLoaded = processor->loadNamModel (captureFile, error);
 
