@@ -20,6 +20,9 @@ namespace
         return d < minimumBandDrive ? minimumBandDrive : std::min (d, maximumBandDrive);
     }
 
+    static_assert (PlateVoltageTable::numColumns == 768 && PlateVoltageTable::numRows == 41,
+                   "the lane kernels' cell arithmetic is written for tables of 41 rows of 768 columns");
+
     /** The shared tables as the lane kernels read them, when every stage reads the same pair with
         the same grid range; otherwise (a stage without tables solves directly) false. */
     bool laneTables (TriodeStage* const* stages, int numStages, lanes::TriodeLaneTables& tables) noexcept
