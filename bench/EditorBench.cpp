@@ -1,9 +1,10 @@
-// What the pedal face costs: a repaint of the face itself (enclosure, cached layer, sheen, lit
-// frames and labels; done on every tick while the sheen moves) against a render of the background
-// layer (done once per layout or scale change) at the design scale and at 2x, and a quiet tick of
-// the editor's 16 ms timer. With the software renderer most of a repaint is the sheen: its small
-// image is stretched over the whole face.
+// What the pedal face costs: a repaint of the whole panel with all its controls after the sheen
+// moved (done on every 16 ms tick while the pointer moves over the pedal) against one blit of a
+// full-face image (the cheapest a whole-face repaint could be), each at the design scale and on a
+// display of scale 2; a repaint of the face alone; a render of the background layer (done once
+// per layout or scale change); and a quiet tick of the editor's 16 ms timer.
 
+#include "editor/PedalAssets.h"
 #include "editor/PedalPanel.h"
 #include "plugin/PluginProcessor.h"
 
@@ -23,6 +24,59 @@ struct Face
 
     Face() { panel.setBounds (0, 0, PedalPanel::designWidth, PedalPanel::designHeight); }
 };
+
+// The face shown at scale (1: the design size; 2: a display of scale 2), as a window would hold it.
+struct ShownFace : Face
+{
+    const float scale;
+    juce::Image image;
+    juce::Graphics g;
+
+    explicit ShownFace (float s)
+        : scale (s),
+          image (juce::Image::ARGB, juce::roundToInt (PedalPanel::designWidth * s), juce::roundToInt (PedalPanel::designHeight * s), true),
+          g (image)
+    {
+        panel.setDisplay (&zeqgrit::pedal::getPedalAssets (s), s);
+        g.addTransform (juce::AffineTransform::scale (s));
+        panel.paintEntireComponent (g, true);   // first paint: whatever is built lazily
+    }
+};
+
+void BM_EditorPaint (benchmark::State& state)
+{
+    ShownFace face ((float) state.range (0));
+    bool flip = false;
+
+    for (auto _ : state)
+    {
+        // The sheen eases by fractions of a pixel.
+        flip = ! flip;
+        face.panel.parallaxOffset = flip ? juce::Point<float> (2.3f, -1.7f) : juce::Point<float> (-2.6f, 1.45f);
+        face.panel.paintEntireComponent (face.g, true);
+    }
+
+    state.SetLabel ("whole panel, every control");
+}
+
+void BM_FaceBlit (benchmark::State& state)
+{
+    const int scale = (int) state.range (0);
+    const auto& face = zeqgrit::pedal::getPedalAssets ((float) scale).enclosure;
+    juce::Image image (juce::Image::ARGB, PedalPanel::designWidth * scale, PedalPanel::designHeight * scale, true);
+    juce::Graphics g (image);
+
+    if (face.getWidth() != image.getWidth() || face.getHeight() != image.getHeight())
+    {
+        state.SkipWithError ("the enclosure is not the size of the face");
+        return;
+    }
+
+    for (auto _ : state)
+        g.drawImageAt (face, 0, 0);
+
+    state.SetLabel ("one full-face ARGB image");
+}
 
 void BM_FaceRepaint (benchmark::State& state)
 {
@@ -58,6 +112,8 @@ void BM_QuietTick (benchmark::State& state)
 }
 } // namespace
 
+BENCHMARK (BM_EditorPaint)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_FaceBlit)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_FaceRepaint)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_BackgroundLayerRender)->Arg (100)->Arg (200)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_QuietTick)->Unit (benchmark::kMicrosecond);

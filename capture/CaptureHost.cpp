@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <limits>
+#include <optional>
 
 namespace zeqgrit
 {
@@ -13,8 +15,13 @@ namespace
     constexpr double targetLoudnessDb = -18.0;
     constexpr double maximumLoudnessCorrectionDb = 24.0;
 
-    juce::String latin1 (const char* text)
+    // The runtime's messages carry the file's path, which is UTF-8 text; anything that is not
+    // valid UTF-8 is taken byte by byte rather than dropped.
+    juce::String messageText (const char* text)
     {
+        if (juce::CharPointer_UTF8::isValidString (text, std::numeric_limits<int>::max()))
+            return juce::String::fromUTF8 (text);
+
         juce::String result;
 
         for (auto* p = reinterpret_cast<const unsigned char*> (text); *p != 0; ++p)
@@ -23,25 +30,45 @@ namespace
         return result;
     }
 
-    std::filesystem::path toPath (const juce::String& fullPath)
+    // The framework's text is Unicode; std::filesystem reads a plain std::string in the system's
+    // narrow encoding, which on Windows is the ANSI code page, so a folder such as "José" or one in
+    // any script outside that page would not be found. The path is built from the wide text on
+    // Windows and from UTF-8 elsewhere.
+    std::optional<std::filesystem::path> toPath (const juce::String& fullPath) noexcept
     {
-        return std::filesystem::path (fullPath.toStdString());
+        try
+        {
+           #if JUCE_WINDOWS
+            std::filesystem::path path (fullPath.toWideCharPointer());
+
+            // The runtime names the file in its messages through string(), which throws for text
+            // that is not valid UTF-16: such a name is refused here, as a file not found.
+            (void) path.string();
+            return path;
+           #else
+            return std::filesystem::u8path (fullPath.toRawUTF8());
+           #endif
+        }
+        catch (...)
+        {
+            return std::nullopt;
+        }
     }
 
     // A device, a pipe or a socket would block or never end, and a huge file is not a capture:
     // only a regular file of a sane size is handed to the reader.
-    bool isReadableRegularFile (const juce::String& fullPath, juce::String& error)
+    bool isReadableRegularFile (const juce::String& fullPath, const std::optional<std::filesystem::path>& path,
+                                juce::String& error)
     {
         std::error_code ec;
-        const auto path = toPath (fullPath);
 
-        if (fullPath.isEmpty() || ! std::filesystem::is_regular_file (path, ec))
+        if (fullPath.isEmpty() || ! path.has_value() || ! std::filesystem::is_regular_file (*path, ec))
         {
             error = "File not found: " + fullPath;
             return false;
         }
 
-        const auto size = std::filesystem::file_size (path, ec);
+        const auto size = std::filesystem::file_size (*path, ec);
 
         if (ec || size > (std::uintmax_t) CaptureHost::maximumFileSize)
         {
@@ -115,8 +142,9 @@ bool CaptureHost::load (const juce::File& file, juce::String& error)
     collectGarbageLocked();
 
     const auto fullPath = file.getFullPathName();
+    const auto path = toPath (fullPath);
 
-    if (! isReadableRegularFile (fullPath, error))
+    if (! isReadableRegularFile (fullPath, path, error))
         return false;
 
     std::unique_ptr<CaptureModelSet> set;
@@ -126,7 +154,7 @@ bool CaptureHost::load (const juce::File& file, juce::String& error)
         set = std::make_unique<CaptureModelSet>();
 
         nam::dspData data;
-        auto first = nam::get_dsp (toPath (fullPath), data);
+        auto first = nam::get_dsp (*path, data);
 
         if (first == nullptr)
         {
@@ -155,7 +183,7 @@ bool CaptureHost::load (const juce::File& file, juce::String& error)
     }
     catch (const std::exception& e)
     {
-        error = latin1 (e.what());
+        error = messageText (e.what());
         return false;
     }
     catch (...)
@@ -173,6 +201,7 @@ bool CaptureHost::load (const juce::File& file, juce::String& error)
     clearRequested.store (false, std::memory_order_release);
     pendingSet.store (published, std::memory_order_release);
     loaded.store (true, std::memory_order_release);
+    ++changeCount;
     return true;
 }
 
@@ -187,6 +216,7 @@ void CaptureHost::clear()
     displayName = {};
     filePath = {};
     clearRequested.store (true);
+    ++changeCount;
 }
 
 void CaptureHost::prepare (double sampleRate, int maximumBlockSize)

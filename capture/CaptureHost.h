@@ -70,6 +70,10 @@ public:
     juce::String displayName;
     juce::String filePath;
 
+    /** Counts every successful load and every clear: the editor tells a capture replaced by
+        another (even from the same path) from the one it shows. */
+    std::atomic<juce::uint32> changeCount { 0 };
+
     /** The largest block process() accepts, as prepare() set it. */
     int getMaxBlockSize() const { return maxBlockSize; }
 

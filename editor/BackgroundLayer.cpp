@@ -8,6 +8,7 @@
 #include "editor/PedalPanel.h"
 
 #include <cmath>
+#include <vector>
 
 namespace zeqgrit::pedal
 {
@@ -45,6 +46,42 @@ void strokePlain (juce::Graphics& g, const juce::Path& path, float width)
 {
     if (canDraw (g, path))
         g.strokePath (path, juce::PathStrokeType (width));
+}
+
+// The image's rows in strips, each cut to the columns where any of its pixels is visible.
+std::vector<PedalPanel::ScaledSheen::Strip> visibleStrips (const juce::Image& image)
+{
+    constexpr int stripRows = 16;
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+    std::vector<PedalPanel::ScaledSheen::Strip> strips;
+
+    for (int top = 0; top < pixels.height; top += stripRows)
+    {
+        const int rows = juce::jmin (stripRows, pixels.height - top);
+        int left = pixels.width, right = -1;
+
+        for (int y = top; y < top + rows; ++y)
+        {
+            const auto* row = pixels.getLinePointer (y);
+
+            for (int x = 0; x < pixels.width; ++x)
+            {
+                if (reinterpret_cast<const juce::PixelARGB*> (row + x * pixels.pixelStride)->getAlpha() != 0)
+                {
+                    left = juce::jmin (left, x);
+                    right = juce::jmax (right, x);
+                }
+            }
+        }
+
+        if (right >= left)
+        {
+            const juce::Rectangle<int> area (left, top, right + 1 - left, rows);
+            strips.push_back ({ area.getPosition(), image.getClippedImage (area) });
+        }
+    }
+
+    return strips;
 }
 
 // The fallback sky starts from the same seed on every render, so a size always gets the same sky.
@@ -257,21 +294,94 @@ void PedalPanel::paintFallbackPlate (juce::Graphics& g, int width, int height)
 
 void PedalPanel::paint (juce::Graphics& g)
 {
+    // Device pixels per design pixel here: the layout scale, the host's and the display's.
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const int w = (int) std::lround ((float) getWidth() * scale);
+    const int h = (int) std::lround ((float) getHeight() * scale);
+
+    if (w < 1 || h < 1 || faceBounds.isEmpty())
+    {
+        paintStillFace (g);
+        return;
+    }
+
+    auto& still = faceImage;
+
+    if (still.image.getWidth() != w || still.image.getHeight() != h || still.scale != scale || still.assets != assets
+        || still.layer.getPixelData() != backgroundLayer.getPixelData() || still.triode != triodeActive
+        || still.chord != chordActive)
+    {
+        still.image = juce::Image (juce::Image::RGB, w, h, false);
+        still.scale = scale;
+        still.assets = assets;
+        still.layer = backgroundLayer;
+        still.triode = triodeActive;
+        still.chord = chordActive;
+
+        // The editor's ink shows through the enclosure's rounded corners: laid under them here,
+        // it leaves the face opaque, which the framework copies instead of blending.
+        juce::Graphics composer (still.image);
+        composer.fillAll (colour (Palette::ink));
+        composer.addTransform (juce::AffineTransform::scale ((float) w / (float) getWidth(), (float) h / (float) getHeight()));
+        paintStillFace (composer);
+    }
+
+    // Both images are at the context's own pixel density: low quality makes the framework blit
+    // them at the nearest device pixel instead of resampling them for a fraction of one.
+    juce::Graphics::ScopedSaveState saved (g);
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.drawImageTransformed (still.image, juce::AffineTransform::scale ((float) getWidth() / (float) w, (float) getHeight() / (float) h));
+
+    if (assets == nullptr || ! assets->sweep.isValid())
+        return;
+
+    // The sheen lies over everything the face draws. It is barely there, so it makes no
+    // difference that the lit frames and labels no longer sit above it.
+    const juce::Rectangle<float> sheen (faceBounds.getX() - sweepOverhang, faceBounds.getY() - sweepOverhang,
+                                        juce::jmax (0.0f, faceBounds.getWidth() + 2.0f * sweepOverhang),
+                                        juce::jmax (0.0f, faceBounds.getHeight() + 2.0f * sweepOverhang));
+    const int sw = (int) std::lround (sheen.getWidth() * scale);
+    const int sh = (int) std::lround (sheen.getHeight() * scale);
+
+    if (sw < 1 || sh < 1)
+        return;
+
+    auto& scaled = sheenImage;
+
+    if (scaled.image.getWidth() != sw || scaled.image.getHeight() != sh || scaled.scale != scale
+        || scaled.source.getPixelData() != assets->sweep.getPixelData() || scaled.area != sheen)
+    {
+        scaled.image = juce::Image (juce::Image::ARGB, sw, sh, true);
+        scaled.scale = scale;
+        scaled.source = assets->sweep;
+        scaled.area = sheen;
+
+        {
+            juce::Graphics composer (scaled.image);
+            drawImageInRect (composer, assets->sweep, { 0.0f, 0.0f, (float) sw, (float) sh }, sweepOpacity);
+        }
+
+        scaled.strips = visibleStrips (scaled.image);
+    }
+
+    // Only the band of light is drawn: most of the faded sheen is nothing at all. One device
+    // pixel per image pixel exactly (not the sheen's area over the rounded image size), so that
+    // every strip lands on the same fraction of a pixel and is rounded the same way.
+    g.addTransform (juce::AffineTransform::scale (1.0f / scale)
+                        .translated (sheen.getX() + parallaxOffset.x, sheen.getY() + parallaxOffset.y));
+
+    for (const auto& strip : scaled.strips)
+        g.drawImageAt (strip.image, strip.origin.x, strip.origin.y);
+}
+
+void PedalPanel::paintStillFace (juce::Graphics& g)
+{
     if (assets != nullptr && assets->enclosure.isValid())
         drawImageInRect (g, assets->enclosure, faceBounds, 1.0f);
     else
         g.fillAll (colour (Palette::ink));
 
     drawImageInRect (g, backgroundLayer, faceBounds, 1.0f);
-
-    if (assets != nullptr)
-    {
-        const juce::Rectangle<float> sheen (faceBounds.getX() - sweepOverhang + parallaxOffset.x,
-                                            faceBounds.getY() - sweepOverhang + parallaxOffset.y,
-                                            juce::jmax (0.0f, faceBounds.getWidth() + 2.0f * sweepOverhang),
-                                            juce::jmax (0.0f, faceBounds.getHeight() + 2.0f * sweepOverhang));
-        drawImageInRect (g, assets->sweep, sheen, sweepOpacity);
-    }
 
     const auto lit = colour (Palette::brightGold);
     const auto dim = colour (Palette::bronze);

@@ -51,7 +51,7 @@ void BatSwitch::resized()
 
 void BatSwitch::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool)
 {
-    const auto& assets = getMainDisplayAssets();
+    const auto& assets = pedalAssetsFor (*this);
     drawImageFitted (g, assets.batLeft, batArea, 1.0f - glowLevel);
     drawImageFitted (g, assets.batRight, batArea, glowLevel);
 

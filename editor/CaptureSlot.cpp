@@ -98,6 +98,17 @@ void CaptureSlot::refreshInfo()
 {
     const auto& host = processor.captureHost;
 
+    // A message or a rate note speaks of the capture it came with and of the session rate at
+    // the time: another capture (from a preset or a host state too) or a new rate starts afresh.
+    const auto changeCount = host.changeCount.load();
+    const bool replaced = changeCount != shownChangeCount;
+    const bool rateMoved = host.hostSampleRate != shownHostRate;
+    shownChangeCount = changeCount;
+    shownHostRate = host.hostSampleRate;
+
+    if (replaced || (rateMoved && noteIsRateNote))
+        setErrorText ({}, false);
+
     loaded = host.loaded.load();
     infoText = loaded ? host.displayName : noCaptureText;
     clearButton.setEnabled (loaded);
@@ -124,7 +135,10 @@ void CaptureSlot::refreshInfo()
 
 void CaptureSlot::refreshIfChanged()
 {
-    if (loaded != processor.captureHost.loaded.load())
+    const auto& host = processor.captureHost;
+
+    if (loaded != host.loaded.load() || shownChangeCount != host.changeCount.load()
+        || shownHostRate != host.hostSampleRate)
         refreshInfo();
 }
 
@@ -146,6 +160,10 @@ void CaptureSlot::loadChosenFile (const juce::File& file)
 {
     if (file == juce::File())
         return;
+
+    // Takes in whatever changed elsewhere first, so that this load's message is not taken
+    // for a stale one.
+    refreshIfChanged();
 
     juce::String error;
 

@@ -30,7 +30,8 @@ public:
     /** Copies the capture host's state into the slot and rebuilds the info line. */
     void refreshInfo();
 
-    /** refreshInfo when the capture host's loaded flag differs from the slot's copy. */
+    /** refreshInfo when the capture host holds another capture than the slot shows (loaded
+        flag or change count) or runs at another session rate. */
     void refreshIfChanged();
 
     /** LOAD: replaces any earlier chooser with a new one and shows it. */
@@ -76,6 +77,10 @@ private:
     void rebuildNote();
 
     juce::Rectangle<float> noteArea;
+
+    // The capture host's change count and session rate as the slot last showed them.
+    juce::uint32 shownChangeCount = 0;
+    double shownHostRate = 0.0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CaptureSlot)
 };

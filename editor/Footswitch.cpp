@@ -68,9 +68,9 @@ void Footswitch::resized()
 
 void Footswitch::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool)
 {
-    drawLed (g, ledArea, glowLevel);
+    const auto& assets = pedalAssetsFor (*this);
+    drawLed (g, assets, ledArea, glowLevel);
 
-    const auto& assets = getMainDisplayAssets();
     const bool pressed = press > 0.5f;
     const auto body = bodyArea.translated (0.0f, pressed ? pressedOffset : 0.0f);
 

@@ -9,6 +9,7 @@
 #include "editor/Rocker.h"
 #include "plugin/ParameterIDs.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace zeqgrit::pedal
@@ -39,6 +40,45 @@ void keepFocusOut (juce::Component& component)
     for (auto* child : component.getChildren())
         keepFocusOut (*child);
 }
+
+// Tab order inside the overlay, round and round: the overlay itself, then whatever inside it
+// takes the focus (the list, for its arrow keys), then the overlay again. The framework's own
+// traverser would go on to the overlay's siblings, the face's controls beneath it.
+class OverlayFocusRing : public juce::ComponentTraverser
+{
+public:
+    explicit OverlayFocusRing (juce::Component& overlayToUse) : overlay (overlayToUse) {}
+
+    juce::Component* getDefaultComponent (juce::Component* parent) override
+    {
+        return juce::KeyboardFocusTraverser().getDefaultComponent (parent);
+    }
+
+    juce::Component* getNextComponent (juce::Component* current) override { return step (current, 1); }
+    juce::Component* getPreviousComponent (juce::Component* current) override { return step (current, -1); }
+
+    std::vector<juce::Component*> getAllComponents (juce::Component*) override
+    {
+        auto ring = juce::KeyboardFocusTraverser().getAllComponents (&overlay);
+        ring.insert (ring.begin(), &overlay);
+        return ring;
+    }
+
+private:
+    juce::Component* step (juce::Component* current, int direction)
+    {
+        const auto ring = getAllComponents (&overlay);
+        const auto it = std::find (ring.begin(), ring.end(), current);
+
+        if (it == ring.end())
+            return &overlay;
+
+        const auto size = (int) ring.size();
+        return ring[(size_t) (((int) (it - ring.begin()) + direction + size) % size)];
+    }
+
+    juce::Component& overlay;
+};
 
 // The live knob's largest dial in a help row.
 constexpr float demoKnobDiameter = 56.0f;
@@ -307,6 +347,11 @@ bool HelpPanel::keyPressed (const juce::KeyPress& key)
     }
 
     return false;
+}
+
+std::unique_ptr<juce::ComponentTraverser> HelpPanel::createKeyboardFocusTraverser()
+{
+    return std::make_unique<OverlayFocusRing> (*this);
 }
 
 void HelpPanel::tick()

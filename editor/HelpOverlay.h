@@ -57,6 +57,10 @@ public:
     bool keyPressed (const juce::KeyPress&) override;
     void resized() override;
 
+    /** Keeps Tab and Shift-Tab going round the overlay and what inside it takes the focus: the
+        face's controls stay under the open overlay and must not take keys it cannot show. */
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
+
     /** Steps the demo switches' animations toward their parameters; the owner calls it on each
         tick while the overlay is shown. */
     void tick();

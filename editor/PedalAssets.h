@@ -2,6 +2,11 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+namespace juce
+{
+class Component;
+}
+
 namespace zeqgrit::pedal
 {
 /** The image decoded from the embedded resource key + "_png"; null when it is missing or cannot
@@ -56,4 +61,8 @@ const PedalAssets& getPedalAssets (float displayScale);
 
 /** getPedalAssets for the scale of the main display (1.0 when none is marked main). */
 const PedalAssets& getMainDisplayAssets();
+
+/** The set that the pedal panel holding the component draws from, which follows the display
+    that holds the window; the main display's set for a component on no panel. */
+const PedalAssets& pedalAssetsFor (const juce::Component& component);
 } // namespace zeqgrit::pedal

@@ -11,6 +11,72 @@ namespace zeqgrit::pedal
 {
 namespace id = ParamIDs;
 
+namespace
+{
+// Keeps a control's drawing at the device pixels it is shown at, so that a repaint of the face
+// around it (the sheen moving on every tick) costs one blit of its area instead of its own
+// paint. The framework's own cache sizes its image from the rounded bounds and resamples it at
+// scales that are not whole; this one blits it at the nearest device pixel. Any repaint of the
+// control or of anything inside it draws it again.
+class DevicePixelCache : public juce::CachedComponentImage
+{
+public:
+    explicit DevicePixelCache (juce::Component& c) : owner (c) {}
+
+    void paint (juce::Graphics& g) override
+    {
+        const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+        const int w = juce::jmax (1, (int) std::ceil ((float) owner.getWidth() * scale));
+        const int h = juce::jmax (1, (int) std::ceil ((float) owner.getHeight() * scale));
+
+        if (image.getWidth() != w || image.getHeight() != h || imageScale != scale)
+        {
+            image = juce::Image (juce::Image::ARGB, w, h, true);
+            imageScale = scale;
+            valid = false;
+        }
+
+        if (! valid)
+        {
+            image.clear (image.getBounds());
+            juce::Graphics imageContext (image);
+            imageContext.addTransform (juce::AffineTransform::scale (scale));
+            owner.paintEntireComponent (imageContext, true);
+            valid = true;
+        }
+
+        juce::Graphics::ScopedSaveState saved (g);
+        g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+        g.setColour (juce::Colours::black.withAlpha (owner.getAlpha()));
+        g.drawImageTransformed (image, juce::AffineTransform::scale (1.0f / scale));
+    }
+
+    bool invalidateAll() override
+    {
+        valid = false;
+        return true;
+    }
+
+    bool invalidate (const juce::Rectangle<int>&) override
+    {
+        valid = false;
+        return true;
+    }
+
+    void releaseResources() override
+    {
+        image = {};
+        valid = false;
+    }
+
+private:
+    juce::Component& owner;
+    juce::Image image;
+    float imageScale = 0.0f;
+    bool valid = false;
+};
+} // namespace
+
 PedalPanel::PedalPanel (ZeqGritAudioProcessor& processor)
     : processorRef (processor),
       eye (processor.analysisSnapshot),
@@ -53,6 +119,10 @@ PedalPanel::PedalPanel (ZeqGritAudioProcessor& processor)
     addAndMakeVisible (infoDot);
     addAndMakeVisible (captureSlot);
     addAndMakeVisible (bypassSwitch);
+
+    for (auto* child : getChildren())
+        if (child != &thankYou)
+            child->setCachedComponentImage (new DevicePixelCache (*child));
 
     setTitle ("Zeq-Grit");
     setDescription ("Zeq-Grit twin-triode golden-ratio saturator");
@@ -129,7 +199,12 @@ void PedalPanel::tick()
     if (! thankYou.isVisible() && ThankYou::isDue (processorRef.usageMeter))
     {
         thankYou.setVisible (true);
-        thankYou.toFront (false);
+
+        // Over the face, but never over the open help overlay, which keeps the top and the keys.
+        if (helpPanel != nullptr && helpPanel->isVisible())
+            thankYou.toBehind (helpPanel.get());
+        else
+            thankYou.toFront (false);
     }
 
     const auto gap = parallaxTarget - parallaxOffset;
@@ -144,18 +219,23 @@ void PedalPanel::tick()
 
     if (states.triode != triodeActive || states.chord != chordActive || states.capture != captureLoaded)
     {
+        // A row that lights or dims has its frames and its label drawn here, not by its own
+        // controls: repaint all of that. The capture state shows only on the capture-mix knob,
+        // which repaints itself.
+        const auto repaintRow = [this] (size_t row, juce::Rectangle<float> label)
+        {
+            repaint (rowFrames[row].getBounds().getUnion (label).getSmallestIntegerContainer().expanded (2));
+        };
+
+        const bool triodeChanged = states.triode != triodeActive;
+        const bool chordChanged = states.chord != chordActive;
         updateActiveRows();
 
-        juce::Rectangle<float> labels;
+        if (triodeChanged)
+            repaintRow (1, valveLabelArea);
 
-        if (valveLabelArea.isEmpty())
-            labels = chordLabelArea;
-        else if (chordLabelArea.isEmpty())
-            labels = valveLabelArea;
-        else
-            labels = valveLabelArea.getUnion (chordLabelArea);
-
-        repaint (labels.toNearestInt().expanded (2));
+        if (chordChanged)
+            repaintRow (2, chordLabelArea);
     }
 
     // The overlay's live switches animate toward the parameters as the face's own do.
@@ -165,14 +245,45 @@ void PedalPanel::tick()
 
 void PedalPanel::setRenderScale (float scale)
 {
-    const float r = scale < minRenderScale ? minRenderScale : juce::jmin (scale, maxRenderScale);
+    setDisplay (assets, scale);
+}
 
-    if (std::abs (r - renderScale) >= renderScaleStep)
-    {
+void PedalPanel::setDisplay (const PedalAssets* set, float scale)
+{
+    const float r = scale < minRenderScale ? minRenderScale : juce::jmin (scale, maxRenderScale);
+    const bool newScale = std::abs (r - renderScale) >= renderScaleStep;
+    const bool newSet = set != assets;
+
+    if (! newScale && ! newSet)
+        return;
+
+    if (newScale)
         renderScale = r;
-        renderBackgroundLayer();
-        repaint();
+
+    if (newSet)
+    {
+        assets = set;
+        mark.assets = assets;
+        mark.resized();
+        eye.assets = assets;
+        eye.resized();
+
+        // The switches draw from the set too, out of their own caches.
+        for (auto* child : getChildren())
+            child->repaint();
     }
+
+    renderBackgroundLayer();
+    repaint();
+}
+
+const PedalAssets& pedalAssetsFor (const juce::Component& component)
+{
+    if (auto* panel = component.findParentComponentOfClass<PedalPanel>())
+        if (panel->assets != nullptr)
+            return *panel->assets;
+
+    return getMainDisplayAssets();
 }
 
 void PedalPanel::mouseMove (const juce::MouseEvent& e)

@@ -64,6 +64,11 @@ public:
         moved by 0.01 or more. */
     void setRenderScale (float scale);
 
+    /** Shows the face on a display: draws it from that display's image set (the brand mark, the
+        eye and the switches take it too) with the layer at the given render scale, as
+        setRenderScale limits it. Renders the layer once when either changed, else nothing. */
+    void setDisplay (const PedalAssets* set, float scale);
+
     /** Dims the triode row unless the engine last ran in triode mode, the chord row and band
         rocker unless chord mode is on, and the capture-mix knob unless a capture is loaded. */
     void updateActiveRows();
@@ -92,6 +97,10 @@ public:
     void paintGlowPanel (juce::Graphics&, const juce::Path& frame, juce::Colour colour, float strength,
                          const juce::PathStrokeType& stroke);
     void paintBackedLabel (juce::Graphics&, const TextPath& label, bool bright);
+
+    /** What paint draws under the sheen and the lit frames and labels over it: everything of the
+        face that does not move. paint keeps it composed in faceImage. */
+    void paintStillFace (juce::Graphics&);
 
     /** Builds row rowIndex's outer and inner frames around frame; returns the content area inside
         them, less a caption band at the top when the row has a caption. */
@@ -135,6 +144,40 @@ public:
     bool triodeActive = true;
     bool chordActive = false;
     bool captureLoaded = false;
+
+    // What does not move, composed once at the device pixels it was last shown at, and what it
+    // was composed from: a repaint while the sheen moves blits it instead of drawing it again.
+    struct StillFace
+    {
+        juce::Image image;
+        float scale = 0.0f;
+        const PedalAssets* assets = nullptr;
+        juce::Image layer;   // held, so that a new layer can never take its place in memory
+        bool triode = false, chord = false;
+    };
+
+    StillFace faceImage;
+
+    // The sheen scaled once to its final size and faded to its opacity, at the device pixels it
+    // was last shown at.
+    struct ScaledSheen
+    {
+        juce::Image image;
+        float scale = 0.0f;
+        juce::Image source;
+        juce::Rectangle<float> area;
+
+        // Where it is not fully transparent: strips of its rows, each cut to its visible columns.
+        struct Strip
+        {
+            juce::Point<int> origin;
+            juce::Image image;
+        };
+
+        std::vector<Strip> strips;
+    };
+
+    ScaledSheen sheenImage;
 
     // The face is laid out at this size and shown scaled.
     static constexpr int designWidth = 1288;

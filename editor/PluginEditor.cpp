@@ -1,6 +1,7 @@
 #include "editor/PluginEditor.h"
 
 #include "editor/Palette.h"
+#include "editor/PedalAssets.h"
 #include "editor/PedalPanel.h"
 #include "plugin/PluginProcessor.h"
 
@@ -22,6 +23,7 @@ ZeqGritAudioProcessorEditor::ZeqGritAudioProcessorEditor (ZeqGritAudioProcessor&
 ZeqGritAudioProcessorEditor::~ZeqGritAudioProcessorEditor()
 {
     stopTimer();
+    watchPeer (nullptr);
 
     // The corner outlives this class's members: it must not point at invisibleResizer.
     if (resizableCorner != nullptr)
@@ -92,7 +94,83 @@ void ZeqGritAudioProcessorEditor::resized()
     pedalPanel->setTransform (juce::AffineTransform::scale (s).translated (dx, dy));
     pedalPanel->setBounds (0, 0, getDesignWidth(), getDesignHeight());
 
-    pedalPanel->setRenderScale (s);
+    updatePanelDensity();
+}
+
+float ZeqGritAudioProcessorEditor::getDisplayScale() const
+{
+    if (displayScaleSource)
+        return displayScaleSource();
+
+    // The native window knows which display holds it (it renders at that display's scale); before
+    // the editor is on screen, the display under where it will open is the best guess.
+    if (auto* peer = getPeer())
+        return (float) peer->getPlatformScaleFactor();
+
+    auto r = getScreenBounds();
+
+    if (r.getWidth() < 1 || r.getHeight() < 1)
+        r = { 0, 0, getDesignWidth(), getDesignHeight() };
+
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto* display = displays.getDisplayForRect (r, false);
+
+    if (display == nullptr)
+        display = displays.getPrimaryDisplay();
+
+    return display != nullptr ? (float) display->scale : 1.0f;
+}
+
+float ZeqGritAudioProcessorEditor::getPanelPixelDensity() const
+{
+    if (pedalPanel == nullptr)
+        return getDisplayScale();
+
+    // The transforms from the panel up to the window: the layout scale and the host's scale
+    // factor. The framework gives that figure relative to the desktop's global scale, which the
+    // window's paint applies on top of the display's own.
+    return juce::Component::getApproximateScaleFactorForComponent (pedalPanel.get())
+         * juce::Desktop::getInstance().getGlobalScaleFactor() * getDisplayScale();
+}
+
+void ZeqGritAudioProcessorEditor::updatePanelDensity()
+{
+    if (pedalPanel == nullptr)
+        return;
+
+    pedalPanel->setDisplay (&zeqgrit::pedal::getPedalAssets (getDisplayScale()), getPanelPixelDensity());
+}
+
+void ZeqGritAudioProcessorEditor::setScaleFactor (float newScale)
+{
+    juce::AudioProcessorEditor::setScaleFactor (newScale);
+    updatePanelDensity();
+}
+
+void ZeqGritAudioProcessorEditor::parentHierarchyChanged()
+{
+    // A new window (or none): listen to the one that holds the editor now.
+    watchPeer (getPeer());
+    updatePanelDensity();
+}
+
+void ZeqGritAudioProcessorEditor::nativeScaleFactorChanged (double)
+{
+    updatePanelDensity();
+}
+
+void ZeqGritAudioProcessorEditor::watchPeer (juce::ComponentPeer* peer)
+{
+    if (peer == watchedPeer)
+        return;
+
+    if (watchedPeer != nullptr && juce::ComponentPeer::isValidPeer (watchedPeer))
+        watchedPeer->removeScaleFactorListener (this);
+
+    watchedPeer = peer;
+
+    if (watchedPeer != nullptr)
+        watchedPeer->addScaleFactorListener (this);
 }
 
 void ZeqGritAudioProcessorEditor::paint (juce::Graphics& g)

@@ -241,13 +241,14 @@ void PresetBox::openSaveDialogWindow (const juce::String& initialName)
     saveDialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
     // A dialog that is replaced or outlived by the box still reports (with 0) later: only the
-    // box's current dialog may act.
+    // box's current dialog may act. Both are held weakly: the replacement is made right after the
+    // old dialog is freed and may well sit at its address.
     saveDialog->enterModalState (true,
                                  juce::ModalCallbackFunction::create (
                                      [safeBox = juce::Component::SafePointer<PresetBox> (this),
-                                      dialog = saveDialog.get()] (int result)
+                                      dialog = juce::Component::SafePointer<juce::AlertWindow> (saveDialog.get())] (int result)
                                      {
-                                         if (safeBox != nullptr && safeBox->saveDialog.get() == dialog)
+                                         if (safeBox != nullptr && dialog != nullptr && safeBox->saveDialog.get() == dialog.getComponent())
                                              safeBox->saveDialogFinished (result);
                                      }),
                                  false);

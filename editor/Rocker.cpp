@@ -53,7 +53,7 @@ void Rocker::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted,
     const auto w = (float) getWidth();
     const auto h = (float) getHeight();
     const bool on = getToggleState();
-    const auto& assets = getMainDisplayAssets();
+    const auto& assets = pedalAssetsFor (*this);
 
     drawImageFitted (g, on ? assets.rocker3 : assets.rocker2, { 0.0f, 0.0f, w, h }, 1.0f);
 

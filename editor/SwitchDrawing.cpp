@@ -17,7 +17,11 @@ constexpr float ledVisibleLevel = 0.004f;
 
 void drawLed (juce::Graphics& g, juce::Rectangle<float> area, float level)
 {
-    const auto& assets = getMainDisplayAssets();
+    drawLed (g, getMainDisplayAssets(), area, level);
+}
+
+void drawLed (juce::Graphics& g, const PedalAssets& assets, juce::Rectangle<float> area, float level)
+{
     const auto square = area.withSizeKeepingCentre (area.getWidth() * ledImageScale, area.getHeight() * ledImageScale);
 
     drawImageFitted (g, assets.ledOff, square, 1.0f);

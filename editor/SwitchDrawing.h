@@ -4,9 +4,14 @@
 
 namespace zeqgrit::pedal
 {
+struct PedalAssets;
+
 /** An LED in the area: the unlit lens always, the lit one over it at the level's opacity. Both
     images fill a square 1.55 times the area (their halo reaches past the lens). */
 void drawLed (juce::Graphics& g, juce::Rectangle<float> area, float level);
+
+/** drawLed from the given image set. */
+void drawLed (juce::Graphics& g, const PedalAssets& assets, juce::Rectangle<float> area, float level);
 
 /** Replaces the path's contents with a pill over r: a rounded rectangle whose corners are half
     its height. */

@@ -11,8 +11,17 @@ namespace
     // opened, and would not be a preset anyway.
     bool isRegularFile (const juce::File& file)
     {
-        std::error_code ec;
-        return std::filesystem::is_regular_file (std::filesystem::u8path (file.getFullPathName().toRawUTF8()), ec);
+        // u8path throws for text it cannot convert (on Windows, a name holding a lone UTF-16
+        // surrogate): such a file is not a preset we can read, and nothing may throw out of a load.
+        try
+        {
+            std::error_code ec;
+            return std::filesystem::is_regular_file (std::filesystem::u8path (file.getFullPathName().toRawUTF8()), ec);
+        }
+        catch (...)
+        {
+            return false;
+        }
     }
 
     std::optional<juce::String> readBoundedText (const juce::File& file)

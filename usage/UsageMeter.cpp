@@ -95,17 +95,22 @@ void UsageMeter::save()
 {
     const auto counted = countedSamples.load();
     const auto delta = counted - savedSamples;
+    const auto stored = readUsageFile (usageFile);
 
-    if (delta < 1 && ! thanked)
+    // The strip closed in another instance stays closed here too.
+    thanked = thanked || stored.thanked;
+
+    // Rewriting an unchanged file would only reopen the window in which another process's
+    // read-then-write loses its counts.
+    if (delta < 1 && stored.thanked == thanked)
         return;
 
-    const auto stored = readUsageFile (usageFile);
     const auto newTotal = saturatingAdd (std::max<int64_t> (delta, 0), stored.samples);
 
     juce::XmlElement root (rootTag);
     root.setAttribute (samplesAttribute, juce::String (newTotal));
     root.setAttribute (rateAttribute, sampleRate.load (std::memory_order_relaxed));
-    root.setAttribute (thankedAttribute, (stored.thanked || thanked) ? 1 : 0);
+    root.setAttribute (thankedAttribute, thanked ? 1 : 0);
 
     const auto folder = usageFile.getParentDirectory();
 

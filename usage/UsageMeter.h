@@ -17,8 +17,8 @@ public:
     ~UsageMeter() override;
 
     /** Merges the samples counted since the last successful save, and the thanked flag, into the
-        file. Message thread. Does nothing when there is nothing new and the user has not closed
-        the thank-you strip. */
+        file, and takes over a thanked flag that another instance wrote there. Message thread.
+        Writes only when samples were counted or the file's thanked flag differs from this one. */
     void save();
 
     /** Documents / "MorvellianTech" / "Zeq-Grit" / "usage.xml". */

@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(
-    cmake ninja-build python3 dpkg-dev
+    cmake ninja-build python3 dpkg-dev patch
     g++-mingw-w64-x86-64 libz-mingw-w64-dev
     juce-modules-source libeigen3-dev nlohmann-json3-dev
 )

@@ -91,6 +91,36 @@ TEST (CaptureHostLoad, ReportsTheReadersMessageForABrokenFile)
     EXPECT_EQ (host.filePath, "");
 }
 
+TEST (CaptureHostLoad, FindsCapturesInFoldersWithNonAsciiNamesAndNamesThemIntactInMessages)
+{
+    TempFolder dir;
+    const auto folder = dir.folder().getChildFile (juce::String::fromUTF8 ("Jos\xc3\xa9 \xe5\xa3\xb0 \xc3\xbc"));
+    ASSERT_TRUE (folder.createDirectory());
+
+    const auto good = folder.getChildFile (juce::String::fromUTF8 ("\xc3\xa9t\xc3\xa9.nam"));
+    ASSERT_TRUE (good.replaceWithText ("{\"version\": \"0.5.4\", \"architecture\": \"Linear\", "
+                                       "\"config\": {\"receptive_field\": 2, \"bias\": false}, \"weights\": [0.5, 0.25]}"));
+    const auto broken = folder.getChildFile ("broken.nam");
+    ASSERT_TRUE (broken.replaceWithText ("this is not json"));
+    const auto missing = folder.getChildFile ("missing.nam");
+
+    CaptureHost host;
+    juce::String error;
+    ASSERT_TRUE (host.load (good, error)) << error;
+    EXPECT_EQ (host.filePath, good.getFullPathName());
+    EXPECT_EQ (host.displayName, juce::String::fromUTF8 ("\xc3\xa9t\xc3\xa9"));
+
+    EXPECT_FALSE (host.load (missing, error));
+    EXPECT_EQ (error, "File not found: " + missing.getFullPathName());
+
+    // The reader's message names the file, and the folder's name arrives as it was.
+    EXPECT_FALSE (host.load (broken, error));
+    EXPECT_TRUE (error.contains (folder.getFileName())) << error;
+
+    EXPECT_TRUE (host.loaded.load());
+    EXPECT_EQ (host.filePath, good.getFullPathName());
+}
+
 TEST (CaptureHostPrepare, FallsBackToSafeValuesForAZeroRateAndBlock)
 {
     CaptureHost host;

@@ -1,6 +1,7 @@
 #include "ComponentTestSupport.h"
 #include "PanelFixture.h"
 
+#include "editor/ImageRoutines.h"
 #include "editor/Palette.h"
 #include "editor/PedalAssets.h"
 
@@ -224,4 +225,122 @@ TEST_F (BackgroundLayer, SheenOverhangsTheFaceAndFollowsTheParallaxOffset)
     EXPECT_EQ (zeqgrit::test::pixelAt (shifted, 12, 12), ink);
     EXPECT_EQ (zeqgrit::test::pixelAt (centred, 2, 2), ink);
     EXPECT_GT (zeqgrit::test::pixelAt (centred, 2, 8).getRed(), ink.getRed() + 5);    // the square at (-6, 6)
+}
+
+namespace
+{
+// The largest difference of any channel at any pixel.
+int largestDifference (const juce::Image& a, const juce::Image& b)
+{
+    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
+    int largest = 0;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+    {
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = da.getPixelColour (x, y);
+            const auto q = db.getPixelColour (x, y);
+            largest = juce::jmax (largest, std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
+                                  std::abs (p.getBlue() - q.getBlue()));
+            largest = juce::jmax (largest, std::abs (p.getAlpha() - q.getAlpha()));
+        }
+    }
+
+    return largest;
+}
+} // namespace
+
+TEST_F (BackgroundLayer, ARepaintFromTheCachesLooksLikeTheFaceDrawnAfresh)
+{
+    // The face and every control keep their drawing between repaints. Whatever changed since
+    // (the rows' states, a knob, the sheen, the display) must show as a panel drawing itself for
+    // the first time shows it.
+    for (const float scale : { 1.0f, 2.0f })
+    {
+        // Cached as it is now, drawn from the 1x set at this density (a host's scale factor on
+        // an ordinary display)...
+        panel->setDisplay (&getPedalAssets (1.0f), scale);
+        ticks (3);
+        zeqgrit::test::render (*panel, scale);
+
+        processor.analysisSnapshot.valveModeIndex = scale > 1.0f ? 1 : 0;
+        set ("chordMode", scale > 1.0f ? 0.0f : 1.0f);
+        set ("drive", scale > 1.0f ? 3.0f : 17.0f);
+        set ("bandTilt", 0.4f);
+        ticks (90);   // the switches' animations settle
+
+        // ...then moved to a display of this scale.
+        panel->setDisplay (&getPedalAssets (scale), scale);
+        panel->parallaxOffset = { 2.3f, -1.7f };
+        const auto cached = zeqgrit::test::render (*panel, scale);
+
+        PedalPanel fresh (processor);
+        fresh.setBounds (panel->getBounds());
+        fresh.setDisplay (&getPedalAssets (scale), scale);
+
+        for (int i = 0; i < 90; ++i)
+            fresh.tick();
+
+        fresh.parallaxOffset = panel->parallaxOffset;
+        EXPECT_EQ (fresh.triodeActive, panel->triodeActive);
+        EXPECT_EQ (fresh.chordActive, panel->chordActive);
+        EXPECT_LE (largestDifference (cached, zeqgrit::test::render (fresh, scale)), 2) << scale;
+    }
+}
+
+TEST_F (BackgroundLayer, SheenLooksTheSameWhereverItLandsBetweenDevicePixels)
+{
+    // The sheen alone over ink. Drawn from its copy scaled to the device pixels, strip by strip,
+    // it must look like the sweep stretched straight over its area, at any density and at any
+    // fraction of a pixel of parallax: no strip may slip against its neighbours.
+    PedalAssets sweepOnly;
+    sweepOnly.sweep = getMainDisplayAssets().sweep;
+    ASSERT_TRUE (sweepOnly.sweep.isValid());
+    panel->assets = &sweepOnly;
+    panel->backgroundLayer = {};
+
+    for (auto* path : { &panel->stripFrame, &panel->stripInnerFrame, &panel->flowPath, &panel->subtitle.path,
+                        &panel->valveLabel.path, &panel->chordLabel.path })
+        path->clear();
+
+    for (size_t i = 0; i < panel->rowFrames.size(); ++i)
+    {
+        panel->rowFrames[i].clear();
+        panel->rowInnerFrames[i].clear();
+    }
+
+    struct Case
+    {
+        float scale;
+        juce::Point<float> offset;
+    };
+
+    const Case cases[] = {
+        { 1.0f, { 0.0f, 0.0f } }, { 1.0f, { 2.5f, -1.37f } }, { 2.0f, { -3.3f, 0.45f } },
+        { 1.37f, { 4.21f, 5.5f } }, { 0.776f, { -0.5f, 2.75f } },
+    };
+
+    for (const auto& c : cases)
+    {
+        panel->parallaxOffset = c.offset;
+        const auto size = juce::Rectangle<float> (1288.0f, 796.0f) * c.scale;
+        juce::Image drawn (juce::Image::ARGB, juce::roundToInt (size.getWidth()), juce::roundToInt (size.getHeight()), true);
+        {
+            juce::Graphics g (drawn);
+            g.addTransform (juce::AffineTransform::scale (c.scale));
+            panel->paint (g);   // the face alone, without its controls
+        }
+
+        juce::Image expected (juce::Image::ARGB, drawn.getWidth(), drawn.getHeight(), true);
+        {
+            juce::Graphics g (expected);
+            g.addTransform (juce::AffineTransform::scale (c.scale));
+            g.fillAll (juce::Colour (Palette::ink));
+            drawImageInRect (g, sweepOnly.sweep, panel->faceBounds.expanded (14.0f).translated (c.offset.x, c.offset.y), 0.04f);
+        }
+
+        EXPECT_LE (largestDifference (drawn, expected), 2) << c.scale << " " << c.offset.toString();
+    }
 }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace zeqgrit::pedal;
 
 namespace
@@ -67,6 +69,17 @@ struct SlotFixture : ::testing::Test
         host.filePath = folder.file (name + ".nam").getFullPathName();
         host.modelSampleRate = modelRate;
         host.loaded = true;
+        ++host.changeCount;
+    }
+
+    // A small capture file of the project's own: an impulse response of two taps, made at rate.
+    juce::File writeCapture (const juce::String& name, double rate)
+    {
+        auto file = folder.file (name + ".nam");
+        file.replaceWithText (R"({ "version": "0.5.4", "architecture": "Linear",)"
+                              R"( "config": { "receptive_field": 2, "bias": false },)"
+                              R"( "weights": [ 0.5, 0.25 ], "sample_rate": )" + juce::String (rate) + " }");
+        return file;
     }
 
     juce::File brokenCapture()
@@ -311,4 +324,120 @@ TEST_F (SlotFixture, LoadedAndEmptySlotsDrawTheirInfoLineDifferently)
     EXPECT_EQ (slot->getTitle(), "Capture");
     EXPECT_EQ (slot->loadButton.getTitle(), "Load capture");
     EXPECT_EQ (slot->clearButton.getTooltip(), "Empty the capture slot");
+}
+
+namespace
+{
+// How a capture can be replaced behind the slot's back, as a host or the preset box does it:
+// each way is recorded while `capture` is loaded and replayed later.
+struct Replacement
+{
+    const char* way;
+    std::function<std::function<void()> (ZeqGritAudioProcessor&)> record;
+};
+
+const Replacement replacements[] = {
+    { "preset",
+      [] (ZeqGritAudioProcessor& processor)
+      {
+          juce::String error;
+          const auto name = "with " + processor.captureHost.displayName;
+          EXPECT_TRUE (processor.presetManager.savePreset (name, error)) << error;
+          return std::function<void()> ([&processor, name]
+          {
+              juce::String loadError;
+              EXPECT_TRUE (processor.presetManager.loadPreset (name, loadError)) << loadError;
+          });
+      } },
+    { "host state",
+      [] (ZeqGritAudioProcessor& processor)
+      {
+          juce::MemoryBlock state;
+          processor.getStateInformation (state);
+          return std::function<void()> ([&processor, state]
+          {
+              processor.setStateInformation (state.getData(), (int) state.getSize());
+          });
+      } },
+};
+} // namespace
+
+TEST_F (SlotFixture, ACaptureReplacedByAPresetOrAHostStateBringsItsOwnNameNoteAndMessage)
+{
+    const auto slow = writeCapture ("slow", 44100.0);
+    const auto even = writeCapture ("even", 48000.0);
+
+    for (const auto& replacement : replacements)
+    {
+        SCOPED_TRACE (replacement.way);
+        auto slot = makeSlot();
+        juce::String error;
+
+        ASSERT_TRUE (processor.loadNamModel (even, error)) << error;
+        const auto bringEven = replacement.record (processor);
+        ASSERT_TRUE (processor.loadNamModel (slow, error)) << error;
+        const auto bringSlow = replacement.record (processor);
+
+        // The slot shows the slow capture with its note...
+        slot->refreshIfChanged();
+        EXPECT_EQ (slot->infoText, "slow");
+        EXPECT_EQ (slot->errorText, "made at 44.1 kHz, session is 48.0");
+
+        // ...until the other one replaces it while loaded: its name, and no note.
+        bringEven();
+        ASSERT_TRUE (processor.captureHost.loaded.load());
+        slot->refreshIfChanged();
+        EXPECT_EQ (slot->infoText, "even");
+        EXPECT_EQ (slot->infoPath.text, "even");
+        EXPECT_TRUE (slot->errorText.isEmpty());
+        EXPECT_TRUE (slot->notePath.path.isEmpty());
+
+        // A failed load's message goes once another capture has loaded in its place, and the
+        // slow capture brings its note back.
+        slot->loadChosenFile (brokenCapture());
+        ASSERT_TRUE (slot->errorText.isNotEmpty());
+        bringSlow();
+        slot->refreshIfChanged();
+        EXPECT_EQ (slot->infoText, "slow");
+        EXPECT_EQ (slot->errorText, "made at 44.1 kHz, session is 48.0");
+        EXPECT_EQ (slot->notePath.text, slot->errorText);
+
+        processor.clearNamModel();
+    }
+}
+
+TEST_F (SlotFixture, TheRateNoteFollowsTheSessionRate)
+{
+    auto slot = makeSlot();
+    slot->loadChosenFile (writeCapture ("slow", 44100.0));
+    EXPECT_EQ (slot->errorText, "made at 44.1 kHz, session is 48.0");
+
+    struct Case
+    {
+        double sessionRate;
+        const char* note;
+    };
+
+    const Case cases[] = {
+        { 44100.0, "" },
+        { 96000.0, "made at 44.1 kHz, session is 96.0" },
+        { 88200.0, "made at 44.1 kHz, session is 88.2" },
+        { 44100.5, "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        processor.prepareToPlay (c.sessionRate, 512);
+        slot->refreshIfChanged();
+        EXPECT_EQ (slot->errorText, c.note) << c.sessionRate;
+        EXPECT_EQ (slot->notePath.text, c.note) << c.sessionRate;
+    }
+
+    // A failed load's message is not a note on the rate: a new rate leaves it.
+    slot->loadChosenFile (brokenCapture());
+    const auto message = slot->errorText;
+    ASSERT_FALSE (message.startsWith ("made at"));
+    processor.prepareToPlay (48000.0, 512);
+    slot->refreshIfChanged();
+    EXPECT_EQ (slot->errorText, message);
 }

@@ -57,6 +57,98 @@ public:
     int repaints = 0;
 };
 
+/** An offscreen peer that collects the areas that repaints ask for. */
+class RecordingPeer : public OffscreenPeer
+{
+public:
+    RecordingPeer (juce::Component& owner, int flags, juce::RectangleList<int>& areasToUse)
+        : OffscreenPeer (owner, flags), areas (areasToUse) {}
+
+    void repaint (const juce::Rectangle<int>& area) override { areas.add (area); }
+
+private:
+    juce::RectangleList<int>& areas;
+};
+
+/** A top-level component on a RecordingPeer: what a component placed inside it asks to have
+    repainted collects in dirty, in the window's coordinates. */
+class RepaintRecorder : public juce::Component
+{
+public:
+    explicit RepaintRecorder (juce::Component& child, juce::Rectangle<int> area = { 0, 0, 600, 400 })
+    {
+        setBounds (area);
+        addAndMakeVisible (child);
+        setVisible (true);
+        addToDesktop (0);
+        dirty.clear();
+    }
+
+    ~RepaintRecorder() override
+    {
+        removeFromDesktop();
+        removeAllChildren();
+    }
+
+    juce::ComponentPeer* createNewPeer (int styleWanted, void*) override
+    {
+        return new RecordingPeer (*this, styleWanted, dirty);
+    }
+
+    /** The areas asked for since the last call. */
+    juce::RectangleList<int> take()
+    {
+        auto areas = dirty;
+        dirty.clear();
+        return areas;
+    }
+
+    juce::RectangleList<int> dirty;
+};
+
+/** Paints the component (children included) over image, only inside areas: what a window that
+    showed image would show once it has carried out those repaints. */
+inline void paintOver (juce::Image& image, juce::Component& component, const juce::RectangleList<int>& areas)
+{
+    juce::Graphics g (image);
+
+    if (g.reduceClipRegion (areas))
+        component.paintEntireComponent (g, false);
+}
+
+/** The component painted whole, as a window shows it after a full repaint. */
+inline juce::Image paintWhole (juce::Component& component)
+{
+    juce::Image image (juce::Image::ARGB, component.getWidth(), component.getHeight(), true);
+    paintOver (image, component, juce::RectangleList<int> (component.getLocalBounds()));
+    return image;
+}
+
+/** How many pixels of the area differ between two images of the same size by more than
+    tolerance in some channel. */
+inline int countDifferingPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area, int tolerance = 0)
+{
+    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
+    area = area.getIntersection (a.getBounds()).getIntersection (b.getBounds());
+    int count = 0;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto p = da.getPixelColour (x, y);
+            const auto q = db.getPixelColour (x, y);
+
+            if (std::abs ((int) p.getAlpha() - (int) q.getAlpha()) > tolerance
+                || std::abs ((int) p.getRed() - (int) q.getRed()) > tolerance
+                || std::abs ((int) p.getGreen() - (int) q.getGreen()) > tolerance
+                || std::abs ((int) p.getBlue() - (int) q.getBlue()) > tolerance)
+                ++count;
+        }
+
+    return count;
+}
+
 /** A mouse event on the component at a local position, with the given modifier keys held. */
 inline juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<float> position,
                                       juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier,

@@ -1,4 +1,5 @@
 #include "ComponentTestSupport.h"
+#include "PanelFixture.h"
 
 #include "editor/BatSwitch.h"
 #include "editor/Footswitch.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <stdexcept>
 
 using namespace zeqgrit::pedal;
@@ -410,4 +412,89 @@ TEST_F (HelpFixture, CrossGlowsWhileTheMouseIsOverIt)
     EXPECT_TRUE (overlay.closeHover);
     overlay.mouseExit (mouseEventAt (overlay, {}));
     EXPECT_FALSE (overlay.closeHover);
+}
+
+namespace
+{
+// The overlay open over the whole face, in a window that can hold the keyboard focus. The face's
+// own controls stay behind the overlay, and many of them still take the focus.
+struct HelpOverPanel : zeqgrit::test::PanelFixture
+{
+    zeqgrit::test::OffscreenWindow window { { 0, 0, 1288, 796 } };
+    HelpPanel* overlay = nullptr;
+
+    HelpOverPanel()
+    {
+        window.addAndMakeVisible (*panel);
+        panel->infoDot.onClick();
+        overlay = panel->helpPanel.get();
+    }
+
+    ~HelpOverPanel() override { window.removeChildComponent (panel.get()); }
+
+    // A key as the window receives it, so that it takes the framework's own way to its target.
+    bool press (const juce::KeyPress& key) { return window.getPeer()->handleKeyPress (key); }
+
+    bool focusIsInOverlay() const
+    {
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        return focused != nullptr && (focused == overlay || overlay->isParentOf (focused));
+    }
+};
+} // namespace
+
+TEST_F (HelpOverPanel, TabAndShiftTabGoRoundTheOverlayAndEscapeStillClosesIt)
+{
+    ASSERT_NE (overlay, nullptr);
+    ASSERT_TRUE (overlay->hasKeyboardFocus (false));
+
+    for (const auto mods : { juce::ModifierKeys(), juce::ModifierKeys (juce::ModifierKeys::shiftModifier) })
+    {
+        std::set<juce::Component*> visited;
+
+        for (int i = 0; i < 6; ++i)
+        {
+            EXPECT_TRUE (press (juce::KeyPress (juce::KeyPress::tabKey, mods, 0)));
+            auto* focused = juce::Component::getCurrentlyFocusedComponent();
+            ASSERT_TRUE (focusIsInOverlay()) << "Tab #" << i << (mods.isShiftDown() ? " with Shift" : "") << " moved to "
+                                             << (focused != nullptr ? focused->getName() + " (" + focused->getTitle() + ")"
+                                                                    : juce::String ("nothing"));
+            visited.insert (focused);
+        }
+
+        // The list takes its turn, so that the arrow keys can scroll it, and the round comes back.
+        EXPECT_TRUE (visited.count (&overlay->viewport) == 1);
+        EXPECT_TRUE (visited.count (overlay) == 1);
+    }
+
+    // From inside the list as well as from the sheet itself.
+    for (int i = 0; i < 2; ++i)
+    {
+        EXPECT_TRUE (press (juce::KeyPress (juce::KeyPress::escapeKey)));
+        EXPECT_FALSE (overlay->isVisible());
+
+        panel->infoDot.onClick();
+        ASSERT_TRUE (overlay->isVisible());
+        overlay->viewport.grabKeyboardFocus();
+        ASSERT_TRUE (overlay->viewport.hasKeyboardFocus (false));
+    }
+}
+
+TEST_F (HelpOverPanel, TheThankYouStripComesUpBelowAnOpenOverlay)
+{
+    auto& meter = processor.usageMeter;
+    meter.sampleRate = 48000.0;
+    meter.countedSamples = 18000LL * 48000;
+    panel->tick();
+
+    ASSERT_TRUE (panel->thankYou.isVisible());
+    const auto& children = panel->getChildren();
+    EXPECT_EQ (children.getLast(), overlay);
+    EXPECT_LT (children.indexOf (&panel->thankYou), children.indexOf (overlay));
+    EXPECT_TRUE (focusIsInOverlay());
+
+    // Closed, the overlay leaves the strip on top of the face.
+    overlay->onDismiss();
+    EXPECT_TRUE (panel->thankYou.isVisible());
+    EXPECT_EQ (panel->getComponentAt (panel->thankYou.getBounds().getCentre()), &panel->thankYou);
 }

@@ -356,3 +356,67 @@ TEST_F (Panel, AQuietTickAsksForNoRepaint)
     panel->tick();
     EXPECT_EQ (window.take(), 0);
 }
+
+TEST_F (Panel, ARowThatLightsOrDimsIsRedrawnWithItsFrames)
+{
+    using namespace zeqgrit::test;
+    RepaintRecorder window (*panel, { 0, 0, 1288, 796 });
+
+    // The engine runs, so that the valve mode reaches the triode row through the snapshot as it
+    // does in a host.
+    constexpr int blockSize = 256;
+    processor.prepareToPlay (48000.0, blockSize);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+
+    const auto runBlock = [&]
+    {
+        buffer.clear();
+        processor.processBlock (buffer, midi);
+    };
+
+    runBlock();
+    panel->tick();
+    window.take();
+    auto screen = paintWhole (*panel);
+
+    struct Step
+    {
+        const char* id;
+        float value;
+        size_t row;
+        bool lit;
+    };
+
+    const Step steps[] = {
+        { "chordMode", 1.0f, 2, true },
+        { "valveMode", 0.0f, 1, false },
+        { "chordMode", 0.0f, 2, false },
+        { "valveMode", 1.0f, 1, true },
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (juce::String (step.id) + " " + juce::String (step.value));
+        const auto before = screen.createCopy();
+
+        set (step.id, step.value);
+        runBlock();
+        panel->tick();
+        ASSERT_EQ (step.row == 1 ? panel->triodeActive : panel->chordActive, step.lit);
+
+        paintOver (screen, *panel, window.take());
+        const auto fresh = paintWhole (*panel);
+        const auto frame = panel->rowFrames[step.row].getBounds().getSmallestIntegerContainer().expanded (3);
+
+        // The frame's colour changes, and after the repaints the window shows nothing stale. (A
+        // part painted under a clip may round a sheen pixel by one step the other way.)
+        constexpr int rounding = 2;
+        EXPECT_GT (countDifferingPixels (before, fresh, frame, rounding), 1000);
+        EXPECT_EQ (countDifferingPixels (screen, fresh, frame, rounding), 0);
+        EXPECT_EQ (countDifferingPixels (screen, fresh, panel->getLocalBounds(), rounding), 0);
+        screen = fresh;
+    }
+
+    processor.releaseResources();
+}

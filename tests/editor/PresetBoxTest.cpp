@@ -337,3 +337,92 @@ TEST_F (BoxFixture, LayoutPlacesCaptionControlsAndStatusLine)
     EXPECT_EQ (box->saveButton.getTitle(), "Save preset");
     EXPECT_EQ (box->deleteButton.getTooltip(), "Delete the selected user preset");
 }
+
+namespace
+{
+// The dialog sizes itself to the monitor that holds it, and a headless run has none: the test
+// lends the framework one for its lifetime.
+struct StandInDisplay
+{
+    StandInDisplay()
+    {
+        juce::Displays::Display display;
+        display.totalArea = display.userArea = { 0, 0, 1920, 1080 };
+        display.isMain = true;
+        display.scale = 1.0;
+        display.dpi = 96.0;
+        displays().displays.add (display);
+    }
+
+    ~StandInDisplay() { displays().displays.removeLast(); }
+
+    static juce::Displays& displays() { return const_cast<juce::Displays&> (juce::Desktop::getInstance().getDisplays()); }
+};
+} // namespace
+
+TEST_F (BoxFixture, TheRealSaveDialogClosedWithTheBoxLeavesItsLateCompletionNothingToDo)
+{
+    StandInDisplay display;
+
+    // The box's own dialog window, not the replaceable opener the other tests use.
+    auto box = std::make_unique<PresetBox> (processor);
+    box->setLookAndFeel (&lookAndFeel);
+    box->setBounds (0, 0, 451, 36);
+    saveUserPreset ("Mine");
+    box->rebuildList();
+    const auto itemsBefore = box->combo.getNumItems();
+
+    auto& modal = *juce::ModalComponentManager::getInstance();
+    box->saveButton.triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+    ASSERT_NE (box->saveDialog, nullptr);
+    juce::Component::SafePointer<juce::AlertWindow> dialog (box->saveDialog.get());
+    EXPECT_TRUE (dialog->isCurrentlyModal (false));
+    EXPECT_EQ (dialog->getTextEditorContents ("name"), "Mine");
+
+    // A name typed and Return on its way: the box goes first.
+    dialog->getTextEditor ("name")->setText ("Late", false);
+
+    int completions = 0;
+    int lateResult = -1;
+    modal.attachCallback (dialog, juce::ModalCallbackFunction::create ([&] (int result)
+    {
+        ++completions;
+        lateResult = result;
+    }));
+
+    box.reset();
+    EXPECT_EQ (dialog, nullptr);
+    EXPECT_EQ (completions, 0);
+    EXPECT_EQ (modal.getNumModalComponents(), 0);
+
+    // The modal machinery delivers the completion afterwards, from the message loop.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    EXPECT_EQ (completions, 1);
+    EXPECT_EQ (lateResult, 0);
+
+    EXPECT_FALSE (presetFile ("Late").existsAsFile());
+    EXPECT_EQ (manager.currentName, "Mine");
+    manager.rescanUserPresets();
+    EXPECT_EQ (manager.userNames, juce::StringArray ({ "Mine" }));
+
+    // A dialog replaced by a second SAVE reports late too, and must not close its successor.
+    auto second = std::make_unique<PresetBox> (processor);
+    second->setLookAndFeel (&lookAndFeel);
+    second->showSaveDialog();
+    juce::Component::SafePointer<juce::AlertWindow> first (second->saveDialog.get());
+    second->showSaveDialog();
+    auto* current = second->saveDialog.get();
+    ASSERT_NE (current, nullptr);
+    EXPECT_EQ (first, nullptr);
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    EXPECT_EQ (second->saveDialog.get(), current);
+    EXPECT_TRUE (current->isCurrentlyModal (false));
+    EXPECT_EQ (second->combo.getNumItems(), itemsBefore);
+
+    second.reset();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (modal.getNumModalComponents(), 0);
+}

@@ -336,4 +336,65 @@ TEST (HostTool, AStateNamingACaptureRestoresWithTheCaptureLoaded)
             EXPECT_GT (level, 1e-3f);
     }
 }
+
+TEST (HostTool, ACaptureInAFolderWithANonAsciiNameRestoresAsAtAPlainPath)
+{
+    TempFolder dir;
+    const auto plain = dir.file ("amp.nam");
+    const auto foreign = dir.folder().getChildFile (juce::String::fromUTF8 ("Jos\xc3\xa9 \xe5\xa3\xb0 \xc3\xbc"))
+                             .getChildFile ("amp.nam");
+    ASSERT_TRUE (foreign.getParentDirectory().createDirectory());
+    const auto real = juce::File (ZEQGRIT_TEST_DATA_DIR).getChildFile ("nam/models/wavenet.nam");
+    ASSERT_TRUE (real.copyFileTo (plain));
+    ASSERT_TRUE (real.copyFileTo (foreign));
+
+    juce::String output;
+
+    auto render = [&] (const juce::String& name, const juce::String& namModel)
+    {
+        // The state file sits in the non-ASCII folder too: the host's own arguments carry it.
+        const auto stateFile = foreign.getParentDirectory().getChildFile (name + ".state");
+        const auto chunk = frameStateChunk ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <state namModel=\""
+                                            + namModel + "\"/>");
+        EXPECT_TRUE (stateFile.replaceWithData (chunk.getData(), chunk.getSize()));
+
+        const auto outFile = dir.file (name + ".wav");
+        const auto savedFile = dir.file (name + ".saved");
+        EXPECT_EQ (runHostTool ({ "render", ZEQGRIT_BUNDLE_PATH, "--out", outFile.getFullPathName(), "--seconds", "0.5",
+                                  "--set", "Chord Test=on", "--state-in", stateFile.getFullPathName(),
+                                  "--state-out", savedFile.getFullPathName() }, output), 0) << output;
+
+        juce::MemoryBlock saved;
+        EXPECT_TRUE (savedFile.loadFileAsData (saved));
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+        EXPECT_NE (xml, nullptr);
+
+        if (xml != nullptr)
+            EXPECT_EQ (xml->getStringAttribute ("namModel"), namModel);
+
+        return readWav (outFile);
+    };
+
+    const auto atPlainPath = render ("plain", plain.getFullPathName());
+    const auto atForeignPath = render ("foreign", foreign.getFullPathName());
+    const auto without = render ("none", "");
+
+    ASSERT_EQ (atForeignPath.getNumSamples(), atPlainPath.getNumSamples());
+    ASSERT_EQ (without.getNumSamples(), atPlainPath.getNumSamples());
+    ASSERT_GT (atPlainPath.getRMSLevel (0, 12000, 12000), 1e-3f);
+
+    float sameness = 0.0f, difference = 0.0f;
+
+    for (int c = 0; c < 2; ++c)
+    {
+        for (int i = 0; i < atPlainPath.getNumSamples(); ++i)
+        {
+            sameness = std::max (sameness, std::abs (atForeignPath.getSample (c, i) - atPlainPath.getSample (c, i)));
+            difference = std::max (difference, std::abs (without.getSample (c, i) - atPlainPath.getSample (c, i)));
+        }
+    }
+
+    EXPECT_EQ (sameness, 0.0f);
+    EXPECT_GT (difference, 1e-2f);
+}
 } // namespace

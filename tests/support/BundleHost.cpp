@@ -26,7 +26,10 @@ juce::AudioProcessorParameter* findHostedParameter (juce::AudioPluginInstance& p
 
 int runHostTool (const juce::StringArray& arguments, juce::String& output)
 {
-    juce::StringArray command { ZEQGRIT_HOST_PATH };
+    // Through a shell that waits for the host and exits with its status: the framework reports 0
+    // for a child that a signal killed, so a crashed host would pass for one that succeeded, while
+    // the shell turns a crash into an exit code of 128 + the signal.
+    juce::StringArray command { "/bin/sh", "-c", "\"$@\"; exit $?", "sh", ZEQGRIT_HOST_PATH };
     command.addArray (arguments);
 
     juce::ChildProcess process;

@@ -129,13 +129,14 @@ TEST_F (UsageFile, ReadsThankedAsAnyNonZeroIntegerAndWritesOne)
         EXPECT_EQ (meter.thanked, thanked) << attribute;
         EXPECT_EQ (meter.baseSamples, 10);
 
-        // A thanked meter rewrites the file at every save, even with nothing new counted; an
-        // unthanked one with nothing counted leaves it alone.
+        // With nothing new counted and the flag as the file has it, the file is left alone.
         meter.save();
-        EXPECT_EQ (readFile()->hasTagName ("zeq-grit-usage"), thanked) << attribute;
+        EXPECT_TRUE (readFile()->hasTagName ("anything")) << attribute;
 
-        if (thanked)
-            EXPECT_EQ (readFile()->getStringAttribute ("thanked"), "1") << attribute;
+        meter.countedSamples += 1;
+        meter.save();
+        EXPECT_TRUE (readFile()->hasTagName ("zeq-grit-usage")) << attribute;
+        EXPECT_EQ (readFile()->getStringAttribute ("thanked"), thanked ? "1" : "0") << attribute;
     }
 }
 
@@ -152,7 +153,69 @@ TEST_F (UsageFile, TheThankedFlagSurvivesAMergeWithAnotherInstance)
     unthanked.save();
 
     EXPECT_EQ (readFile()->getStringAttribute ("thanked"), "1");
-    EXPECT_FALSE (unthanked.thanked);
+    EXPECT_EQ (readFile()->getStringAttribute ("samples"), "5");
+    // The other instance takes the flag over, so its strip does not come back.
+    EXPECT_TRUE (unthanked.thanked);
+}
+
+TEST_F (UsageFile, ThankedMetersWriteOnlyWhenSomethingChanged)
+{
+    // A file this meter did not write: any rewrite would show in its text.
+    const juce::String untouched ("<anything samples=\"10\" rate=\"44100.0\" thanked=\"1\"/>");
+
+    struct Case
+    {
+        const char* what;
+        const char* fileThanked;
+        bool meterThanked;
+        int64_t newSamples;
+        bool writes;
+    };
+
+    const Case cases[] = {
+        { "thanked in both, nothing counted", "1", true, 0, false },
+        { "thanked in the file only, nothing counted", "1", false, 0, false },
+        { "thanked in the meter only", "0", true, 0, true },
+        { "thanked in both, samples counted", "1", true, 3, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        writeFile (untouched.replace ("thanked=\"1\"", juce::String ("thanked=\"") + c.fileThanked + "\""));
+        const auto before = file().loadFileAsString();
+
+        UsageMeter meter;
+        meter.thanked = c.meterThanked;
+        meter.countedSamples += c.newSamples;
+
+        // Every timer tick of a long session, then the save at destruction.
+        for (int tick = 0; tick < 5; ++tick)
+            meter.save();
+
+        EXPECT_TRUE (meter.thanked) << c.what;
+        EXPECT_EQ (file().loadFileAsString() != before, c.writes) << c.what;
+        EXPECT_EQ (readFile()->getStringAttribute ("samples"), juce::String (10 + c.newSamples)) << c.what;
+        EXPECT_NE (readFile()->getStringAttribute ("thanked"), "0") << c.what;
+
+        // Once written, the file holds what the meter holds: the next saves leave it alone.
+        const auto after = file().loadFileAsString();
+        meter.save();
+        EXPECT_EQ (file().loadFileAsString(), after) << c.what;
+    }
+}
+
+TEST_F (UsageFile, AnIdleInstanceTakesOverTheFlagThatAnotherSaved)
+{
+    UsageMeter playing, idle;
+    playing.countedSamples += 100;
+    playing.thanked = true;
+    playing.save();
+
+    const auto written = file().loadFileAsString();
+    idle.save();
+
+    EXPECT_TRUE (idle.thanked);
+    EXPECT_EQ (file().loadFileAsString(), written);
 }
 
 TEST_F (UsageFile, WritesTheRateOfTheCountedSamples)

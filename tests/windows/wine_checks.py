@@ -7,6 +7,10 @@
     wine_checks.py OPTIONS imports         the module and the host import Windows system DLLs only
     wine_checks.py OPTIONS info            the Windows host under Wine sees what the Linux host sees
     wine_checks.py OPTIONS render CASE     the Windows render of a fixed input matches the Linux one
+    wine_checks.py OPTIONS capture-path    a state naming a capture in a folder with a non-ASCII name
+                                           restores with its capture, as at a plain path
+    wine_checks.py OPTIONS damaged-chunk   the Windows host survives chunks whose private data length
+                                           is wrong, and restores the plug-in's state from them
 
 The Windows module and zeqgrit-host.exe come from scripts/build-windows.sh. Without them every check
 exits with 77 (skipped), unless ZEQGRIT_REQUIRE_WINDOWS=1 asks for a failure instead. Wine runs
@@ -25,6 +29,8 @@ import subprocess
 import sys
 import tempfile
 from pathlib import Path
+from xml.etree import ElementTree
+from xml.sax.saxutils import quoteattr
 
 SKIPPED = 77
 
@@ -51,6 +57,9 @@ RENDER_CASES = {
 }
 
 TOLERANCE = 1e-5
+
+# A folder name outside every ANSI code page: Latin accents, a CJK character and an umlaut.
+NON_ASCII_FOLDER = "Jos\u00e9 \u58f0 \u00fc"
 WINESERVER_IDLE_SECONDS = 300
 RATE = 48000
 INPUT_SECONDS = 1.5
@@ -77,6 +86,7 @@ class Builds:
         self.work = Path(args.work).resolve()
         self.home = self.work / "home"
         self.objdump = args.objdump
+        self.capture = Path(args.capture).resolve() if args.capture else None
 
     def require_windows_build(self):
         missing = [p for p in (self.win_module, self.win_host) if not p.is_file()]
@@ -96,6 +106,11 @@ class Builds:
             env.update(WINEPREFIX=str(self.prefix), WINEARCH="win64", WINEDEBUG="-all",
                        # No Mono or Gecko installer: nothing here needs them, and they would ask.
                        WINEDLLOVERRIDES="mscoree,mshtml=")
+            # Wine reads Unix file names and arguments in the locale's character set: a UTF-8 one
+            # keeps non-ASCII names intact on their way in.
+            current = env.get("LC_ALL") or env.get("LC_CTYPE") or env.get("LANG") or ""
+            if "utf-8" not in current.lower() and "utf8" not in current.lower():
+                env["LC_ALL"] = "C.UTF-8"
         return env
 
     def run(self, command, wine=False, timeout=300, env=None):
@@ -330,6 +345,129 @@ def check_render(builds, case):
                           "two Linux renders differ by {:.3g}".format(worst, TOLERANCE, c, i, l, w, repeat))
 
 
+def state_chunk(nam_model):
+    """A host state chunk as the plug-in frames it: "VC2!", the text's length, the UTF-8 text."""
+    text = '<?xml version="1.0" encoding="UTF-8"?> <state namModel={}/>'.format(quoteattr(nam_model)).encode("utf-8")
+    return b"VC2!" + struct.pack("<I", len(text)) + text + b"\0"
+
+
+def nam_model_of(chunk_path):
+    """The capture path that a saved state chunk names."""
+    blob = Path(chunk_path).read_bytes()
+    if blob[:4] != b"VC2!":
+        raise CheckFailed("{} is not a state chunk".format(chunk_path))
+    length = struct.unpack("<I", blob[4:8])[0]
+    root = ElementTree.fromstring(blob[8:8 + length].decode("utf-8"))
+    return root.get("namModel")
+
+
+def largest_difference(a_wav, b_wav):
+    _, a = read_float_wav(a_wav)
+    _, b = read_float_wav(b_wav)
+    if (len(a), len(a[0])) != (len(b), len(b[0])):
+        raise CheckFailed("{} and {} differ in shape".format(a_wav, b_wav))
+    return max(abs(x - y) for ca, cb in zip(a, b) for x, y in zip(ca, cb))
+
+
+def check_capture_path(builds):
+    """The Windows host restores a state naming a capture in a folder whose name is not ASCII and
+    renders as with the same capture at a plain path, unlike with no capture; a state it saved
+    restores the capture again; and the Linux build, given the same folder, renders the same."""
+    if builds.capture is None:
+        raise CheckFailed("capture-path needs --capture")
+    root = builds.work / "capture-path"
+    if root.exists():
+        shutil.rmtree(root)
+    plain_dir, foreign_dir = root / "plain", root / NON_ASCII_FOLDER
+    for folder in (plain_dir, foreign_dir):
+        folder.mkdir(parents=True)
+        shutil.copyfile(builds.capture, folder / "amp.nam")
+
+    def render(host, name, state_dir, nam_model, state_in=None):
+        windows = host == "windows"
+        state = state_in
+        if state is None:
+            state = state_dir / (name + ".state")
+            state.write_bytes(state_chunk(nam_model))
+        out, saved = root / (name + ".wav"), root / (name + ".saved")
+        for f in (out, saved):
+            f.unlink(missing_ok=True)
+        name_of = windows_path if windows else str
+        command = ["render", name_of(builds.win_bundle if windows else builds.linux_bundle),
+                   "--seconds", "0.5", "--set", "Chord Test=on", "--state-in", name_of(state),
+                   "--out", name_of(out), "--state-out", name_of(saved)]
+        builds.run([str(builds.win_host if windows else builds.linux_host)] + command, wine=windows)
+        if not saved.is_file():
+            raise CheckFailed("the {} host saved no state for {}".format(host, name))
+        return out, saved
+
+    # The state files of the non-ASCII case sit in that folder too: the host's own arguments name it.
+    win_plain, _ = render("windows", "windows-plain", root, windows_path(plain_dir / "amp.nam"))
+    win_foreign, win_saved = render("windows", "windows-foreign", foreign_dir,
+                                    windows_path(foreign_dir / "amp.nam"))
+    win_none, _ = render("windows", "windows-none", root, "")
+    win_again, _ = render("windows", "windows-again", root, None, state_in=win_saved)
+    linux_foreign, _ = render("linux", "linux-foreign", foreign_dir, str(foreign_dir / "amp.nam"))
+
+    _, channels = read_float_wav(win_plain)
+    peak = max(abs(x) for c in channels for x in c)
+    same = largest_difference(win_foreign, win_plain)
+    without = largest_difference(win_none, win_plain)
+    again = largest_difference(win_again, win_plain)
+    across = largest_difference(linux_foreign, win_foreign)
+    saved_model = nam_model_of(win_saved)
+    print("peak {:.3f}; non-ASCII folder vs plain: {:.3g}; no capture vs plain: {:.3g}; restored from the "
+          "saved state vs plain: {:.3g}; Linux vs Windows: {:.3g}; saved namModel {!r}".format(
+              peak, same, without, again, across, saved_model))
+
+    if peak < 1e-3:
+        raise CheckFailed("the render is silent, so the comparison proves nothing")
+    if without < 1e-2:
+        raise CheckFailed("the capture does not change the render, so the comparison proves nothing")
+    if same != 0.0:
+        raise CheckFailed("with the capture in {!r} the render differs from the plain path's by {:.3g}".format(
+            NON_ASCII_FOLDER, same))
+    if saved_model != windows_path(foreign_dir / "amp.nam"):
+        raise CheckFailed("the saved state names {!r}".format(saved_model))
+    if again != 0.0:
+        raise CheckFailed("the state saved by the Windows host restores a render {:.3g} away".format(again))
+    if across > TOLERANCE:
+        raise CheckFailed("the Linux render of the same capture differs by {:.3g}".format(across))
+
+
+def check_damaged_chunk(builds):
+    """The Windows host restores chunks whose trailing private data length is wrong, as a damaged
+    project hands them over: it exits normally and the plug-in's own state comes through."""
+    root = builds.work / "damaged-chunk"
+    if root.exists():
+        shutil.rmtree(root)
+    root.mkdir(parents=True)
+    saved = root / "saved.state"
+    host, bundle = str(builds.win_host), windows_path(builds.win_bundle)
+    builds.run([host, "render", bundle, "--seconds", "0.05", "--set", "Drive=12", "--out",
+                windows_path(root / "first.wav"), "--state-out", windows_path(saved)], wine=True)
+    chunk = saved.read_bytes()
+    tag = b"JUCEPrivateData"
+    if not chunk.endswith(tag):
+        raise CheckFailed("the saved chunk does not end with the framework's private data")
+
+    for length in (0x100000, 0x1000000, 0xFFFFFFFFFFFFFFFF):
+        damaged, restored = root / "damaged.state", root / "restored.state"
+        damaged.write_bytes(chunk[:-len(tag) - 8] + struct.pack("<Q", length) + tag)
+        restored.unlink(missing_ok=True)
+        builds.run([host, "render", bundle, "--seconds", "0.05", "--state-in", windows_path(damaged),
+                    "--out", windows_path(root / "damaged.wav"), "--state-out", windows_path(restored)],
+                   wine=True)
+        if not restored.is_file():
+            raise CheckFailed("no state saved after restoring a chunk whose length is {:#x}".format(length))
+        blob = restored.read_bytes()
+        text = blob[8:8 + struct.unpack("<I", blob[4:8])[0]].decode("utf-8")
+        drive = ElementTree.fromstring(text).find("PARAM[@id='drive']")
+        if drive is None or abs(float(drive.get("value")) - 12.0) > 1e-3:
+            raise CheckFailed("with a length of {:#x} the plug-in's state did not come through".format(length))
+        print("length {:#x}: restored, Drive {}".format(length, drive.get("value")))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--windows-build", required=True, help="the build folder of scripts/build-windows.sh")
@@ -337,7 +475,9 @@ def main():
     parser.add_argument("--linux-bundle", required=True, help="this build's Zeq-Grit.vst3 bundle")
     parser.add_argument("--work", required=True, help="a folder for inputs, renders and the test HOME")
     parser.add_argument("--objdump", default="x86_64-w64-mingw32-objdump")
-    parser.add_argument("check", choices=["prefix", "stop", "exports", "imports", "info", "render"])
+    parser.add_argument("--capture", help="a real capture file, for the capture-path check")
+    parser.add_argument("check", choices=["prefix", "stop", "exports", "imports", "info", "render", "capture-path",
+                                          "damaged-chunk"])
     parser.add_argument("case", nargs="?", choices=sorted(RENDER_CASES))
     args = parser.parse_args()
 
@@ -356,6 +496,10 @@ def main():
             check_imports(builds)
         elif args.check == "info":
             check_info(builds)
+        elif args.check == "capture-path":
+            check_capture_path(builds)
+        elif args.check == "damaged-chunk":
+            check_damaged_chunk(builds)
         else:
             if args.case is None:
                 parser.error("render needs a case: " + ", ".join(sorted(RENDER_CASES)))

@@ -85,6 +85,14 @@ int render (const juce::File& folder)
     shoot ("editor.png", 1.0f);
     shoot ("editor-2x.png", 2.0f);
 
+    // The same editor on a display of scale 2, as the window system would paint it there: the
+    // layer and the image set follow the display, so the face is as crisp as its controls.
+    pedal->displayScaleSource = [] { return 2.0f; };
+    pedal->updatePanelDensity();
+    shoot ("editor-display2x.png", 2.0f);
+    pedal->displayScaleSource = nullptr;
+    pedal->updatePanelDensity();
+
     pedal->pedalPanel->showHelp();
     shoot ("editor-help.png", 1.0f);
 

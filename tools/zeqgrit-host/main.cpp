@@ -366,10 +366,18 @@ int main2 (const juce::StringArray& args)
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
+
+   #if JUCE_WINDOWS
+    // Windows hands main() its arguments in the ANSI code page, which cannot hold every file name;
+    // the framework reads the wide command line instead.
+    juce::ignoreUnused (argc, argv);
+    const auto args = juce::JUCEApplicationBase::getCommandLineParameterArray();
+   #else
     juce::StringArray args;
 
     for (int i = 1; i < argc; ++i)
         args.add (juce::String::fromUTF8 (argv[i]));
+   #endif
 
     return main2 (args);
 }
