@@ -380,7 +380,11 @@ void chordBandLanes (const BlockContext& ctx, float* const* channels, BandSplitt
 
     LaneControls controls;
     alignas (32) float samples[lanes::maxRunSamples * lanes::maxLanes] {};
-    std::array<float, 3> slots {};
+    float slotRuns[3 * numChannels][lanes::maxRunSamples];
+    float* slotPointers[3 * numChannels];
+
+    for (int s = 0; s < 3 * numChannels; ++s)
+        slotPointers[s] = slotRuns[s];
 
     forEachRun (ctx, [&] (int firstBase, int numBase, int first, int count)
     {
@@ -397,16 +401,17 @@ void chordBandLanes (const BlockContext& ctx, float* const* channels, BandSplitt
             }
         }
 
-        for (int c = 0; c < numChannels; ++c)
-        {
-            for (int i = 0; i < count; ++i)
-            {
-                splitters[c].split (channels[c][first + i], slots);
+        const float* input[numChannels];
 
-                for (int b = 0; b < numBands; ++b)
-                    samples[i * lanes::maxLanes + c * numBands + b] = slots[(std::size_t) slotOfBand[b]];
-            }
-        }
+        for (int c = 0; c < numChannels; ++c)
+            input[c] = channels[c] + first;
+
+        BandSplitter::splitRun (splitters, numChannels, input, count, slotPointers);
+
+        for (int c = 0; c < numChannels; ++c)
+            for (int b = 0; b < numBands; ++b)
+                for (int i = 0; i < count; ++i)
+                    samples[i * lanes::maxLanes + c * numBands + b] = slotPointers[3 * c + slotOfBand[b]][i];
 
         kernels.twinTriode (packed, tables, controls.run (numBase, count, ctx.driftOffset, samples), numLanes);
 
