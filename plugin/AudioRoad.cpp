@@ -265,24 +265,14 @@ void AudioRoad::process (juce::AudioBuffer<float>& buffer) noexcept ZEQGRIT_NONB
 
 void AudioRoad::step (float* const* channels, int k, int n) noexcept
 {
-    // The road's filters and followers would keep a non-finite sample in their states for ever;
-    // a broken sample from the host becomes silence instead.
-    for (int c = 0; c < k; ++c)
-        for (int i = 0; i < n; ++i)
-            if (! std::isfinite (channels[c][i]))
-                channels[c][i] = 0.0f;
+    silenceNonFiniteSamples (channels, k, n);
 
     const auto block = readBlock();
     setRampTargets (block);
     const auto paths = choosePaths (block);
     refreshCoefficients (block);
 
-    if (paths.testActive)
-        mixInTestSignal (block, channels, k, n);
-    else
-        for (auto r : { RoadRamp::toneFrequency, RoadRamp::toneGain, RoadRamp::testFade })
-            ramps[(size_t) r].skip (n);
-
+    mixInTestSignal (block, paths, channels, k, n);
     fadeForSample (block, channels, k, n);
     takeDryCopy (channels, k, n);
     fillLanes (n);
@@ -293,6 +283,16 @@ void AudioRoad::step (float* const* channels, int k, int n) noexcept
     applyMakeupAndVolume (channels, k, n);
     mixWithDry (paths, channels, k, n);
     countAndPublish (block, n);
+}
+
+// The road's filters and followers would keep a non-finite sample in their states for ever; a
+// broken sample from the host becomes silence instead.
+void AudioRoad::silenceNonFiniteSamples (float* const* channels, int k, int n) noexcept
+{
+    for (int c = 0; c < k; ++c)
+        for (int i = 0; i < n; ++i)
+            if (! std::isfinite (channels[c][i]))
+                channels[c][i] = 0.0f;
 }
 
 void AudioRoad::setRampTargets (const Block& block) noexcept
@@ -418,9 +418,17 @@ void AudioRoad::designPreCut (float frequency)
     caches.preCutFrequency = frequency;
 }
 
-// The test tone or chord, crossfaded in place of the input.
-void AudioRoad::mixInTestSignal (const Block& block, float* const* channels, int k, int n) noexcept
+// The test tone or chord, crossfaded in place of the input; at rest, no oscillator advances.
+void AudioRoad::mixInTestSignal (const Block& block, const Paths& paths, float* const* channels, int k, int n) noexcept
 {
+    if (! paths.testActive)
+    {
+        for (auto r : { RoadRamp::toneFrequency, RoadRamp::toneGain, RoadRamp::testFade })
+            ramps[(size_t) r].skip (n);
+
+        return;
+    }
+
     auto* test = testBuffer.getWritePointer (0);
     auto* fade = testBuffer.getWritePointer (1);
     auto& toneFrequency = ramps[(size_t) RoadRamp::toneFrequency];
@@ -611,12 +619,17 @@ void AudioRoad::shapeOversampled (const Block& block, const Paths& paths, float*
 
         const auto* fade = smoothingBuffer.getReadPointer (Lane::chordFade);
 
+        // The fade moves once per base sample: base sample i weighs oversampled samples 4 i to 4 i + 3.
         for (int c = 0; c < k; ++c)
         {
-            for (int j = 0; j < upLength; ++j)
+            for (int i = 0; i < n; ++i)
             {
-                const auto f = fade[juce::jmin (n - 1, j / oversamplingFactor)];
-                upChannels[c][j] = f * chordChannels[c][j] + (1.0f - f) * upChannels[c][j];
+                const auto f = fade[i];
+                auto* single = upChannels[c] + oversamplingFactor * i;
+                const auto* chord = chordChannels[c] + oversamplingFactor * i;
+
+                for (int j = 0; j < oversamplingFactor; ++j)
+                    single[j] = f * chord[j] + (1.0f - f) * single[j];
             }
         }
     }

@@ -128,11 +128,12 @@ private:
 
     // The road's steps, in its order.
     void step (float* const* channels, int numChannels, int numSamples) noexcept;
+    void silenceNonFiniteSamples (float* const* channels, int numChannels, int numSamples) noexcept;
     Block readBlock() const noexcept;
     void setRampTargets (const Block&) noexcept;
     Paths choosePaths (const Block&) const noexcept;
     void refreshCoefficients (const Block&) noexcept;
-    void mixInTestSignal (const Block&, float* const* channels, int numChannels, int numSamples) noexcept;
+    void mixInTestSignal (const Block&, const Paths&, float* const* channels, int numChannels, int numSamples) noexcept;
     void fadeForSample (const Block&, float* const* channels, int numChannels, int numSamples) noexcept;
     void takeDryCopy (const float* const* channels, int numChannels, int numSamples) noexcept;
     void fillLanes (int numSamples) noexcept;
