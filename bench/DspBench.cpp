@@ -1,5 +1,6 @@
 #include "dsp/PlateVoltageTable.h"
 #include "dsp/ShapingStages.h"
+#include "dsp/TriodeLanes.h"
 #include "dsp/TriodeModel.h"
 #include "dsp/TriodeStage.h"
 
@@ -78,6 +79,7 @@ struct Lanes
             pointers[i] = values[(size_t) i].data();
 
         envelopePointer = envelope.data();
+        stereoEnvelope[0] = stereoEnvelope[1] = envelope.data();
     }
 
     BlockContext context (bool triode) const
@@ -85,10 +87,16 @@ struct Lanes
         return { triode, 1, oversampledBlock / 4, oversampledBlock, 0.01f, pointers, &envelopePointer };
     }
 
+    BlockContext stereoContext (bool triode) const
+    {
+        return { triode, 2, oversampledBlock / 4, oversampledBlock, 0.01f, pointers, stereoEnvelope };
+    }
+
     std::vector<std::vector<float>> values;
     std::vector<float> envelope;
     const float* pointers[SmoothingLane::count] {};
     const float* envelopePointer = nullptr;
+    const float* stereoEnvelope[2] {};
 };
 } // namespace
 
@@ -229,3 +237,82 @@ static void dspBuildPlateVoltageTables (benchmark::State& state)
     }
 }
 BENCHMARK (dspBuildPlateVoltageTables)->Unit (benchmark::kMillisecond);
+
+// The stereo shapers as the road runs them, once per instruction set of the lane kernels: the
+// single-band triode (two lanes), the three-band chord in "triode" (six lanes) and the tanh.
+namespace
+{
+enum class LanePath
+{
+    triode,
+    chordTriode,
+    chordTwoBandTriode,
+    monoChordTriode,
+    tanh
+};
+
+void runLanePath (benchmark::State& state, int kernelIndex, LanePath path)
+{
+    const auto bandCount = path == LanePath::chordTwoBandTriode ? 2 : 3;
+    const auto chord = path == LanePath::chordTriode || path == LanePath::chordTwoBandTriode || path == LanePath::monoChordTriode;
+
+    lanes::useKernels (&lanes::kernelsAt (kernelIndex));
+    const auto in = testSignal (1.5f);
+    std::vector<float> left (in.size()), right (in.size());
+    const Lanes controls;
+    std::array<TriodeStage, 2> channelStages;
+    std::array<std::array<TriodeStage, 3>, 2> bandStages;
+    std::array<BandSplitter, 2> splitters;
+
+    for (auto& s : channelStages)
+        s.prepare (192000.0, 4000.0f, 0.2);
+
+    for (size_t c = 0; c < 2; ++c)
+    {
+        for (size_t b = 0; b < 3; ++b)
+            bandStages[c][b].prepare (192000.0, 4000.0f * bandWeight ((int) b, 3), 0.2);
+
+        splitters[c].prepare (192000.0);
+        splitters[c].setFrequencies (300.0, 1500.0);
+        splitters[c].setBandCount (bandCount);
+    }
+
+    for (auto _ : state)
+    {
+        left = in;
+        right = in;
+        float* channels[] = { left.data(), right.data() };
+
+        if (chord)
+        {
+            auto context = controls.stereoContext (true);
+            context.numChannels = path == LanePath::monoChordTriode ? 1 : 2;
+            runChordBands (context, channels, splitters.data(), bandStages.data(), bandCount);
+        }
+        else
+            runSingleBand (controls.stereoContext (path == LanePath::triode), channels, channelStages.data());
+
+        benchmark::DoNotOptimize (left.data());
+        benchmark::DoNotOptimize (right.data());
+    }
+
+    lanes::useKernels (nullptr);
+    perSample (state, oversampledBlock);
+}
+
+[[maybe_unused]] const bool lanePathsRegistered = []
+{
+    const std::pair<const char*, LanePath> paths[] = { { "triode", LanePath::triode },
+                                                       { "chord3-triode", LanePath::chordTriode },
+                                                       { "chord2-triode", LanePath::chordTwoBandTriode },
+                                                       { "mono-chord3-triode", LanePath::monoChordTriode },
+                                                       { "tanh", LanePath::tanh } };
+
+    for (const auto& [name, path] : paths)
+        for (int k = 0; k < lanes::numKernels(); ++k)
+            benchmark::RegisterBenchmark ((std::string ("dspStereo/") + name + "/" + lanes::kernelsAt (k).name).c_str(),
+                                          [k, path = path] (benchmark::State& state) { runLanePath (state, k, path); });
+
+    return true;
+}();
+} // namespace

@@ -37,6 +37,13 @@ struct BandSplitter
 
     void reset() noexcept;
 
+    /** A run of samples through one or two channels' splitters at once: channel c's sample i
+        lands in slots[3 c + slot][i] (slot 1 is 0 with two bands), exactly as split() would put
+        it, and the states carry on as split() leaves them. Both splitters must have the same band
+        count. The two channels' sections step together as the lanes of one vector. */
+    static void splitRun (BandSplitter* splitters, int numChannels, const float* const* input, int numSamples,
+                          float* const* slots) noexcept;
+
     void split (float x, std::array<float, 3>& slots) noexcept
     {
         slots = { 0.0f, 0.0f, 0.0f };

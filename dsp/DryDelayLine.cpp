@@ -44,18 +44,28 @@ void DryDelayLine::process (float* const* channels, int channelCount, int numSam
         auto* x = channels[c];
         auto w = writePos;
 
-        for (int i = 0; i < numSamples; ++i)
+        // In runs over which neither the read nor the write position wraps, sample by sample in
+        // the same order, so a delay shorter than a run still reads what the run just wrote.
+        for (int i = 0; i < numSamples;)
         {
             auto r = w - delay;
 
             if (r < 0)
                 r += size;
 
-            const auto t = line[r];
-            line[w] = x[i];
-            x[i] = t;
+            const auto run = std::min ({ numSamples - i, size - w, size - r });
 
-            if (++w == size)
+            for (int k = 0; k < run; ++k)
+            {
+                const auto t = line[r + k];
+                line[w + k] = x[i + k];
+                x[i + k] = t;
+            }
+
+            i += run;
+            w += run;
+
+            if (w == size)
                 w = 0;
         }
     }

@@ -1,5 +1,7 @@
 #include "dsp/ShapingStages.h"
 
+#include "dsp/TriodeLanes.h"
+
 #include <algorithm>
 #include <cstddef>
 
@@ -17,45 +19,209 @@ namespace
         const auto d = bandTiltFactor (band, bandCount, tilt) * drive;
         return d < minimumBandDrive ? minimumBandDrive : std::min (d, maximumBandDrive);
     }
-} // namespace
 
-// The channels of a block run side by side in one loop: each channel's stages form a chain that
-// waits on its previous sample (sag, filters), and two independent chains keep the core busy
-// where one would leave it waiting. Each channel's arithmetic is exactly what it would be alone.
-template <int numChannels>
-void goldenTanhShapeChannels (const BlockContext& ctx, float* const* channels) noexcept
-{
-    const auto* drive = ctx.lanes[SmoothingLane::driveGain];
-    const auto* polarity = ctx.lanes[SmoothingLane::polarity];
-    const auto* bias = ctx.lanes[SmoothingLane::bias];
+    static_assert (PlateVoltageTable::numColumns == 768 && PlateVoltageTable::numRows == 41,
+                   "the lane kernels' cell arithmetic is written for tables of 41 rows of 768 columns");
 
-    for (int j = 0; j < ctx.numSamples; ++j)
+    /** The shared tables as the lane kernels read them, when every stage reads the same pair with
+        the same grid range; otherwise (a stage without tables solves directly) false. */
+    bool laneTables (TriodeStage* const* stages, int numStages, lanes::TriodeLaneTables& tables) noexcept
     {
-        const auto curve = GoldenTanhCurve::forPolarity (polarity[j]);
-        const auto end = j == ctx.numSamples - 1 ? ctx.numOversampled : std::min (ctx.numOversampled, 4 * j + 4);
+        const auto* low = stages[0]->triodeA.lowTable;
+        const auto* high = stages[0]->triodeA.highTable;
 
-        for (int c = 0; c < numChannels; ++c)
+        if (low == nullptr || high == nullptr || low->gridMin != high->gridMin || low->gridMax != high->gridMax
+            || low->columnsPerVolt != high->columnsPerVolt)
+            return false;
+
+        for (int l = 0; l < numStages; ++l)
+            for (const auto* triode : { &stages[l]->triodeA, &stages[l]->triodeB })
+                if (triode->lowTable != low || triode->highTable != high)
+                    return false;
+
+        tables.low = low->data.data();
+        tables.high = high->data.data();
+        tables.gridMin = low->gridMin;
+        tables.gridMax = low->gridMax;
+        tables.columnsPerVolt = low->columnsPerVolt;
+        tables.lowSupplyMin = low->supplyMin;
+        tables.lowSupplyMax = low->supplyMax;
+        tables.lowRowsPerVolt = low->rowsPerVolt;
+        tables.highSupplyMin = high->supplyMin;
+        tables.highSupplyMax = high->supplyMax;
+        tables.highRowsPerVolt = high->rowsPerVolt;
+        return true;
+    }
+
+    void loadLane (lanes::TriodeLaneModel& lane, int l, const TriodeModel& triode) noexcept
+    {
+        lane.quiescentPlate[l] = triode.quiescentPlate;
+        lane.normalisation[l] = triode.normalisation;
+        lane.gridBias[l] = triode.gridBias;
+        lane.inputGain[l] = triode.inputGain;
+        lane.gridKneeInverse[l] = triode.gridKneeInverse;
+        lane.lastPlate[l] = triode.lastPlate;
+        lane.lastGrid[l] = triode.lastGrid;
+        lane.lastSupply[l] = triode.lastSupply;
+    }
+
+    void storeLane (const lanes::TriodeLaneModel& lane, int l, TriodeModel& triode) noexcept
+    {
+        triode.lastPlate = lane.lastPlate[l];
+        triode.lastGrid = lane.lastGrid[l];
+        triode.lastSupply = lane.lastSupply[l];
+    }
+
+    /** Lanes past numStages repeat stage 0, so that they compute finite values that nobody reads. */
+    void loadLanes (lanes::TriodeLaneStages& packed, TriodeStage* const* stages, int numStages) noexcept
+    {
+        for (int l = 0; l < lanes::maxLanes; ++l)
         {
-            auto* x = channels[c];
-            const auto offset = ctx.envelope[c][j] * bias[j];
-
-            for (int i = 4 * j; i < end; ++i)
-                x[i] = asymmetricTanh (offset + x[i], drive[j], curve);
+            const auto& stage = *stages[l < numStages ? l : 0];
+            loadLane (packed.triodeA, l, stage.triodeA);
+            loadLane (packed.triodeB, l, stage.triodeB);
+            packed.toneCoef[l] = stage.tone.coef;
+            packed.toneState[l] = stage.tone.state;
+            packed.sagAttack[l] = stage.sagFollower.attackCoef;
+            packed.sagRelease[l] = stage.sagFollower.releaseCoef;
+            packed.sagState[l] = stage.sagFollower.state;
+            packed.sagDepth[l] = stage.sagDepth;
         }
     }
-}
+
+    void storeLanes (const lanes::TriodeLaneStages& packed, TriodeStage* const* stages, int numStages) noexcept
+    {
+        for (int l = 0; l < numStages; ++l)
+        {
+            auto& stage = *stages[l];
+            storeLane (packed.triodeA, l, stage.triodeA);
+            storeLane (packed.triodeB, l, stage.triodeB);
+            stage.tone.state = packed.toneState[l];
+            stage.sagFollower.state = packed.sagState[l];
+            stage.sagDepth = packed.sagDepth[l];
+        }
+    }
+
+    /** One run's control values: up to lanes::maxRunBaseSamples base samples, each lane's drive
+        and envelope laid out as the kernels read them. */
+    struct LaneControls
+    {
+        float supplyBase[lanes::maxRunBaseSamples];
+        float bias[lanes::maxRunBaseSamples];
+        float stage2Gain[lanes::maxRunBaseSamples];
+        float sag[lanes::maxRunBaseSamples];
+        float gainPositiveB[lanes::maxRunBaseSamples];
+        float gainNegativeB[lanes::maxRunBaseSamples];
+        float knee[lanes::maxRunBaseSamples];
+        alignas (32) float drive[lanes::maxRunBaseSamples * lanes::maxLanes];
+        alignas (32) float envelope[lanes::maxRunBaseSamples * lanes::maxLanes];
+
+        void setShared (int b, const TriodeControls& ctl, float kneeValue) noexcept
+        {
+            supplyBase[b] = (1.0f - starveDepth * ctl.starve) * triodeNominalSupply;
+            bias[b] = ctl.bias;
+            stage2Gain[b] = ctl.stage2Gain;
+            sag[b] = ctl.sag;
+            gainPositiveB[b] = ctl.gainPositiveB;
+            gainNegativeB[b] = ctl.gainNegativeB;
+            knee[b] = kneeValue;
+        }
+
+        lanes::TriodeLaneRun run (int numBase, int numSamples, float driftOffset, float* samples) const noexcept
+        {
+            lanes::TriodeLaneRun r;
+            r.numBase = numBase;
+            r.numSamples = numSamples;
+            r.driftOffset = driftOffset;
+            r.supplyBase = supplyBase;
+            r.bias = bias;
+            r.stage2Gain = stage2Gain;
+            r.sag = sag;
+            r.gainPositiveB = gainPositiveB;
+            r.gainNegativeB = gainNegativeB;
+            r.knee = knee;
+            r.drive = drive;
+            r.envelope = envelope;
+            r.in = samples;
+            r.out = samples;
+            return r;
+        }
+    };
+
+    /** Runs of at most lanes::maxRunBaseSamples base samples; calls fn (first base, base count,
+        first oversampled sample, oversampled count). The last base sample of the block takes the
+        rest of the oversampled block. */
+    template <typename Fn>
+    void forEachRun (const BlockContext& ctx, Fn&& fn)
+    {
+        for (int first = 0; first < ctx.numSamples; first += lanes::maxRunBaseSamples)
+        {
+            const auto count = std::min (lanes::maxRunBaseSamples, ctx.numSamples - first);
+            const auto begin = std::min (ctx.numOversampled, 4 * first);
+            const auto end = first + count == ctx.numSamples ? ctx.numOversampled : std::min (ctx.numOversampled, 4 * (first + count));
+            fn (first, count, begin, end - begin);
+        }
+    }
+
+    /** The lane kernels read at most four oversampled samples per base sample. */
+    bool fitsLaneRuns (const BlockContext& ctx) noexcept
+    {
+        return ctx.numOversampled <= 4 * ctx.numSamples;
+    }
+} // namespace
 
 void goldenTanhShape (const BlockContext& ctx, float* const* channels) noexcept
 {
     if (ctx.numSamples <= 0)
         return;
 
-    if (ctx.numChannels >= 2)
-        goldenTanhShapeChannels<2> (ctx, channels);
-    else if (ctx.numChannels == 1)
-        goldenTanhShapeChannels<1> (ctx, channels);
+    const auto& kernels = lanes::currentKernels();
+    const auto* drive = ctx.lanes[SmoothingLane::driveGain];
+    const auto* polarity = ctx.lanes[SmoothingLane::polarity];
+    const auto* bias = ctx.lanes[SmoothingLane::bias];
+
+    // The curve of each base sample, shared by the channels, then each channel's run of
+    // oversampled samples through the vector kernel.
+    float offset[lanes::maxRunBaseSamples], pushDrive[lanes::maxRunBaseSamples], gentleDrive[lanes::maxRunBaseSamples],
+        gentleWidth[lanes::maxRunBaseSamples], gentleScale[lanes::maxRunBaseSamples], pushPositive[lanes::maxRunBaseSamples];
+
+    forEachRun (ctx, [&] (int firstBase, int numBase, int first, int count)
+    {
+        for (int b = 0; b < numBase; ++b)
+        {
+            const auto j = firstBase + b;
+            const auto curve = GoldenTanhCurve::forPolarity (polarity[j]);
+            pushDrive[b] = curve.k * drive[j];
+            gentleDrive[b] = drive[j] / curve.k;
+            gentleWidth[b] = curve.w;
+            gentleScale[b] = curve.s;
+            pushPositive[b] = curve.pushPositive ? 1.0f : 0.0f;
+        }
+
+        for (int c = 0; c < std::min (ctx.numChannels, 2); ++c)
+        {
+            for (int b = 0; b < numBase; ++b)
+                offset[b] = ctx.envelope[c][firstBase + b] * bias[firstBase + b];
+
+            lanes::TanhRun run;
+            run.numBase = numBase;
+            run.numSamples = count;
+            run.offset = offset;
+            run.pushDrive = pushDrive;
+            run.gentleDrive = gentleDrive;
+            run.gentleWidth = gentleWidth;
+            run.gentleScale = gentleScale;
+            run.pushPositive = pushPositive;
+            run.samples = channels[c] + first;
+            kernels.goldenTanh (run);
+        }
+    });
 }
 
+// The single-band stages run as scalar chains side by side, not as lanes of a vector: a stage's
+// step is one long chain through its own sag, two such chains already keep the core busy, and as
+// vector lanes each of the step's well-predicted branches turns into a blend on that chain (a
+// third slower for two lanes). Each channel's arithmetic is exactly what it would be alone.
 template <int numChannels>
 void triodeChannels (const BlockContext& ctx, float* const* channels, TriodeStage* channelStages) noexcept
 {
@@ -196,6 +362,99 @@ void chordBandChannels (const BlockContext& ctx, float* const* channels, BandSpl
     }
 }
 
+/** The chord path in "triode" blocks with every band stage of every channel as one lane. */
+template <int numChannels, int numBands>
+void chordBandLanes (const BlockContext& ctx, float* const* channels, BandSplitter* splitters,
+                     TriodeStage* const* stages, int bandCount, const lanes::TriodeLaneTables& tables) noexcept
+{
+    constexpr int numLanes = numChannels * numBands;
+    constexpr int slotOfBand[3] = { 0, numBands == 3 ? 1 : 2, 2 };
+    const auto& kernels = lanes::currentKernels();
+    const auto* drive = ctx.lanes[SmoothingLane::driveGain];
+    const auto* tilt = ctx.lanes[SmoothingLane::bandTilt];
+    const auto* knee = ctx.lanes[SmoothingLane::chordKnee];
+    const auto* autoGain = ctx.lanes[SmoothingLane::autoGain];
+
+    lanes::TriodeLaneStages packed;
+    loadLanes (packed, stages, numLanes);
+
+    LaneControls controls;
+    alignas (32) float samples[lanes::maxRunSamples * lanes::maxLanes] {};
+    float slotRuns[3 * numChannels][lanes::maxRunSamples];
+    float* slotPointers[3 * numChannels];
+
+    for (int s = 0; s < 3 * numChannels; ++s)
+        slotPointers[s] = slotRuns[s];
+
+    forEachRun (ctx, [&] (int firstBase, int numBase, int first, int count)
+    {
+        for (int b = 0; b < numBase; ++b)
+        {
+            const auto j = firstBase + b;
+            controls.setShared (b, TriodeControls::at (ctx.lanes, j), knee[j]);
+
+            for (int l = 0; l < lanes::maxLanes; ++l)
+            {
+                const auto lane = l < numLanes ? l : 0;
+                controls.drive[b * lanes::maxLanes + l] = bandDrive (lane % numBands, bandCount, tilt[j], drive[j]);
+                controls.envelope[b * lanes::maxLanes + l] = ctx.envelope[lane / numBands][j];
+            }
+        }
+
+        const float* input[numChannels];
+
+        for (int c = 0; c < numChannels; ++c)
+            input[c] = channels[c] + first;
+
+        BandSplitter::splitRun (splitters, numChannels, input, count, slotPointers);
+
+        for (int c = 0; c < numChannels; ++c)
+            for (int b = 0; b < numBands; ++b)
+                for (int i = 0; i < count; ++i)
+                    samples[i * lanes::maxLanes + c * numBands + b] = slotPointers[3 * c + slotOfBand[b]][i];
+
+        kernels.twinTriode (packed, tables, controls.run (numBase, count, ctx.driftOffset, samples), numLanes);
+
+        for (int c = 0; c < numChannels; ++c)
+        {
+            for (int i = 0; i < count; ++i)
+            {
+                const auto* shaped = samples + i * lanes::maxLanes + c * numBands;
+                auto sum = 0.0f;
+
+                for (int b = 0; b < numBands; ++b)
+                    sum += shaped[b];
+
+                channels[c][first + i] = sum * autoGain[std::min (ctx.numSamples - 1, (first + i) >> 2)];
+            }
+        }
+    });
+
+    storeLanes (packed, stages, numLanes);
+}
+
+template <int numChannels, int numBands>
+void runChordBandsOf (const BlockContext& ctx, float* const* channels, BandSplitter* splitters,
+                      std::array<TriodeStage, 3>* bandStages, int bandCount) noexcept
+{
+    constexpr int numLanes = numChannels * numBands;
+    constexpr int slotOfBand[3] = { 0, numBands == 3 ? 1 : 2, 2 };
+    TriodeStage* stages[numLanes];
+
+    for (int c = 0; c < numChannels; ++c)
+        for (int b = 0; b < numBands; ++b)
+            stages[c * numBands + b] = &bandStages[c][(std::size_t) slotOfBand[b]];
+
+    // Below four stages the scalar chains side by side are as quick or quicker (see
+    // triodeChannels), so mono chords keep them.
+    constexpr bool enoughLanes = numLanes >= 4;
+
+    if (lanes::TriodeLaneTables tables; enoughLanes && ctx.triode && fitsLaneRuns (ctx) && laneTables (stages, numLanes, tables))
+        chordBandLanes<numChannels, numBands> (ctx, channels, splitters, stages, bandCount, tables);
+    else
+        chordBandChannels<numChannels, numBands> (ctx, channels, splitters, bandStages, bandCount);
+}
+
 void runChordBands (const BlockContext& ctx, float* const* channels, BandSplitter* splitters,
                     std::array<TriodeStage, 3>* bandStages, int bandCount) noexcept
 {
@@ -205,10 +464,10 @@ void runChordBands (const BlockContext& ctx, float* const* channels, BandSplitte
     const bool threeBands = bandCount >= 3;
 
     if (ctx.numChannels >= 2)
-        threeBands ? chordBandChannels<2, 3> (ctx, channels, splitters, bandStages, bandCount)
-                   : chordBandChannels<2, 2> (ctx, channels, splitters, bandStages, bandCount);
+        threeBands ? runChordBandsOf<2, 3> (ctx, channels, splitters, bandStages, bandCount)
+                   : runChordBandsOf<2, 2> (ctx, channels, splitters, bandStages, bandCount);
     else if (ctx.numChannels == 1)
-        threeBands ? chordBandChannels<1, 3> (ctx, channels, splitters, bandStages, bandCount)
-                   : chordBandChannels<1, 2> (ctx, channels, splitters, bandStages, bandCount);
+        threeBands ? runChordBandsOf<1, 3> (ctx, channels, splitters, bandStages, bandCount)
+                   : runChordBandsOf<1, 2> (ctx, channels, splitters, bandStages, bandCount);
 }
 } // namespace zeqgrit

@@ -80,7 +80,19 @@ struct TriodeModel
                    float gainPositive, float gainNegative) noexcept
     {
         const auto g = x >= 0.0f ? gainPositive : gainNegative;
-        auto grid = (g * x + biasOffset) * inputGain + gridBias;
+
+        // Adding an offset of 0 and scaling by an input gain of 1 change no value that reaches
+        // the table (a -0 becomes the grid bias either way); skipping them when they do nothing
+        // shortens the stage's per-sample chain, which the sag feeds back round every sample.
+        auto grid = g * x;
+
+        if (biasOffset != 0.0f)
+            grid += biasOffset;
+
+        if (inputGain != 1.0f)
+            grid *= inputGain;
+
+        grid += gridBias;
 
         // Grid conduction: a positive grid approaches the knee but never reaches it, which keeps
         // it inside the tables' 1.05 V limit.

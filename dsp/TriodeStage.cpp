@@ -1,5 +1,7 @@
 #include "dsp/TriodeStage.h"
 
+#include "dsp/TriodeLanes.h"
+
 namespace zeqgrit
 {
 void TriodeStage::prepare (double sampleRate, float toneCutoffHz, double sagReleaseSeconds)
@@ -16,6 +18,10 @@ void TriodeStage::prepare (double sampleRate, float toneCutoffHz, double sagRele
     tone.state = 0.0f;
 
     sagFollower.prepare (sampleRate, sagAttackSeconds, sagReleaseSeconds);
+
+    // The shapers' vector kernels are picked on first use, which checks the processor once:
+    // done here, that first use never falls on the audio thread.
+    lanes::bestKernels();
 
     reset();
 }

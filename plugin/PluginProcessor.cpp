@@ -1,6 +1,5 @@
 #include "plugin/PluginProcessor.h"
 #include "editor/PluginEditor.h"
-#include "plugin/AudioRoad.h"
 #include "plugin/ParameterIDs.h"
 #include "plugin/ParameterLayout.h"
 
@@ -11,16 +10,9 @@ ZeqGritAudioProcessor::ZeqGritAudioProcessor()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, "state", createParameterLayout()),
-      presetManager (*this)
+      presetManager (*this),
+      road (parameters, captureHost, usageMeter.countedSamples, analysisSnapshot)
 {
-    // Every block starts in its 48 kHz state; prepareToPlay brings them to the host's rate.
-    for (auto& follower : inputFollowers)
-        follower.prepare (zeqgrit::road::fallbackSampleRate, zeqgrit::inputFollowerAttackSeconds, zeqgrit::inputFollowerReleaseSeconds);
-
-    for (auto& blocker : octaveBlockers)
-        blocker.prepare (zeqgrit::road::fallbackSampleRate, zeqgrit::road::octaveBlockerHz);
-
-    cacheRawParameters();
 }
 
 ZeqGritAudioProcessor::~ZeqGritAudioProcessor() = default;
@@ -30,41 +22,36 @@ juce::AudioProcessorValueTreeState::ParameterLayout ZeqGritAudioProcessor::creat
     return zeqgrit::createParameterLayout();
 }
 
-void ZeqGritAudioProcessor::cacheRawParameters()
+//==============================================================================
+void ZeqGritAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    auto find = [this] (const char* parameterID) { return parameters.getRawParameterValue (parameterID); };
+    if (sampleRate > 0.0)
+        usageMeter.sampleRate.store (sampleRate, std::memory_order_relaxed);
 
-    raw.drive = find (id::drive);
-    raw.polarity = find (id::polarity);
-    raw.volume = find (id::volume);
-    raw.bias = find (id::bias);
-    raw.preCut = find (id::preCut);
-    raw.mix = find (id::mix);
-    raw.valveMode = find (id::valveMode);
-    raw.stage2Gain = find (id::stage2Gain);
-    raw.toneCut = find (id::toneCut);
-    raw.sag = find (id::sag);
-    raw.sagRelease = find (id::sagRelease);
-    raw.dynTone = find (id::dynTone);
-    raw.octave = find (id::octave);
-    raw.drift = find (id::drift);
-    raw.namMix = find (id::namMix);
-    raw.starve = find (id::starve);
-    raw.cleanup = find (id::cleanup);
-    raw.chordMode = find (id::chordMode);
-    raw.chordBands = find (id::chordBands);
-    raw.xoverLow = find (id::xoverLow);
-    raw.xoverHigh = find (id::xoverHigh);
-    raw.bandTilt = find (id::bandTilt);
-    raw.chordKnee = find (id::chordKnee);
-    raw.chordTest = find (id::chordTest);
-    raw.bypass = find (id::bypass);
-    raw.tone = find (id::tone);
-    raw.toneHz = find (id::toneHz);
-    raw.toneLevel = find (id::toneLevel);
-    raw.sample = find (id::sample);
-    raw.sampleLevel = find (id::sampleLevel);
-    raw.sampleLoop = find (id::sampleLoop);
+    road.prepare (sampleRate, maximumExpectedSamplesPerBlock);
+    captureHost.prepare (sampleRate, juce::jmax (0, maximumExpectedSamplesPerBlock));
+
+    if (road.latency() != reportedLatency)
+    {
+        reportedLatency = road.latency();
+        setLatencySamples (reportedLatency);
+    }
+}
+
+void ZeqGritAudioProcessor::releaseResources()
+{
+    road.release();
+    captureHost.reset();
+}
+
+void ZeqGritAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) ZEQGRIT_NONBLOCKING
+{
+    road.process (buffer);
+}
+
+void ZeqGritAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) ZEQGRIT_NONBLOCKING
+{
+    road.processBypassed (buffer);
 }
 
 const juce::String ZeqGritAudioProcessor::getName() const { return "Zeq-Grit"; }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <complex>
+#include <random>
 #include <vector>
 
 using namespace zeqgrit;
@@ -103,4 +104,75 @@ TEST (BandSplitter, TwoBandsLeaveTheMidSlotEmptyAndTheAllPassOutOfThePath)
     EXPECT_EQ (splitter.lowSplit.highPass2.s2, 0.0f);
     splitter.setBandCount (5);
     EXPECT_EQ (splitter.bandCount, 2);
+}
+
+// A run through both channels' splitters at once must give what the per-sample split gives, in
+// every slot, and leave the same states behind, with two and three bands, in stereo and mono.
+TEST (BandSplitter, ARunSplitsAsSampleBySampleSplittingDoes)
+{
+    for (const int bands : { 2, 3 })
+    {
+        for (const int channels : { 2, 1 })
+        {
+            BandSplitter run[2], reference[2];
+
+            for (int c = 0; c < 2; ++c)
+            {
+                run[c].prepare (192000.0);
+                run[c].setFrequencies (280.0 + 40.0 * c, 1700.0);
+                run[c].setBandCount (bands);
+                reference[c] = run[c];
+            }
+
+            std::mt19937 random (3);
+            std::uniform_real_distribution<float> uniform (-1.0f, 1.0f);
+            std::vector<float> input[2], out[6];
+
+            int mismatches = 0;
+
+            for (const int n : { 1, 64, 7, 1024, 33 })
+            {
+                for (auto& v : input)
+                {
+                    v.resize ((size_t) n);
+
+                    for (auto& x : v)
+                        x = uniform (random);
+                }
+
+                float* slots[6];
+
+                for (int k = 0; k < 6; ++k)
+                {
+                    out[k].assign ((size_t) n, 99.0f);
+                    slots[k] = out[k].data();
+                }
+
+                const float* in[2] = { input[0].data(), input[1].data() };
+                BandSplitter::splitRun (run, channels, in, n, slots);
+
+                for (int c = 0; c < channels; ++c)
+                {
+                    std::array<float, 3> expected {};
+
+                    for (int i = 0; i < n; ++i)
+                    {
+                        reference[c].split (input[c][(size_t) i], expected);
+
+                        for (int k = 0; k < 3; ++k)
+                            mismatches += out[3 * c + k][(size_t) i] != expected[(size_t) k] ? 1 : 0;
+                    }
+                }
+            }
+
+            EXPECT_EQ (mismatches, 0) << bands << " bands, " << channels << " channels";
+
+            for (int c = 0; c < channels; ++c)
+            {
+                EXPECT_EQ (run[c].lowSplit.highPass2.s1, reference[c].lowSplit.highPass2.s1);
+                EXPECT_EQ (run[c].highSplit.lowPass2.s2, reference[c].highSplit.lowPass2.s2);
+                EXPECT_EQ (run[c].allPass.s1, reference[c].allPass.s1);
+            }
+        }
+    }
 }

@@ -17,10 +17,10 @@ TEST (OversamplerHolder, ReportsAWholeLatencyThatTheSignalReallyHas)
 
     constexpr int maxBlock = 512;
     holder.prepare (maxBlock);
-    ASSERT_NE (holder.oversampler, nullptr);
-    EXPECT_EQ (holder.oversampler->getOversamplingFactor(), 4u);
 
-    const auto latency = holder.oversampler->getLatencyInSamples();
+    juce::dsp::Oversampling<float> framework (2, 2, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true);
+    framework.initProcessing (maxBlock);
+    const auto latency = framework.getLatencyInSamples();
     const auto whole = holder.latencyInWholeSamples();
     EXPECT_GT (whole, 0);
     EXPECT_NEAR (latency, (float) whole, 1e-4f);
@@ -41,10 +41,8 @@ TEST (OversamplerHolder, ReportsAWholeLatencyThatTheSignalReallyHas)
         for (int c = 0; c < 2; ++c)
             buffer.copyFrom (c, 0, in.data() + pos, n);
 
-        juce::dsp::AudioBlock<float> block (buffer.getArrayOfWritePointers(), 2, (size_t) n);
-        auto up = holder.oversampler->processSamplesUp (block);
-        EXPECT_EQ (up.getNumSamples(), (size_t) (4 * n));
-        holder.oversampler->processSamplesDown (block);
+        holder.processUp (buffer.getArrayOfReadPointers(), 2, n);
+        holder.processDown (buffer.getArrayOfWritePointers(), 2, n);
         std::copy (buffer.getReadPointer (0), buffer.getReadPointer (0) + n, out.data() + pos);
         pos += n;
     }
@@ -62,4 +60,61 @@ TEST (OversamplerHolder, ReportsAWholeLatencyThatTheSignalReallyHas)
     const auto atLatency = errorAt (whole);
     EXPECT_LT (atLatency, 1e-3) << "latency " << whole;
     EXPECT_LT (atLatency * 10.0, std::min (errorAt (whole - 1), errorAt (whole + 1)));
+}
+
+// The holder runs the framework's design with the framework's arithmetic, only laid out so both
+// channels and both paths step together: sample for sample it must give what the framework's own
+// oversampler gives, up and down, with the oversampled signal changed in between as the shapers
+// change it, in stereo and in mono.
+TEST (OversamplerHolder, MatchesTheFrameworksOversamplerSampleForSample)
+{
+    for (const int channels : { 2, 1 })
+    {
+        constexpr int maxBlock = 256;
+        OversamplerHolder holder;
+        holder.prepare (maxBlock);
+
+        juce::dsp::Oversampling<float> framework (2, 2, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true);
+        framework.initProcessing (maxBlock);
+        framework.reset();
+
+        juce::Random random (7);
+        juce::AudioBuffer<float> ours (channels, maxBlock), theirs (channels, maxBlock);
+        const int blockSizes[] = { 256, 1, 37, 200, 3 };
+        int mismatches = 0;
+
+        for (int b = 0; b < 400; ++b)
+        {
+            const auto n = blockSizes[b % 5];
+
+            for (int c = 0; c < channels; ++c)
+                for (int i = 0; i < n; ++i)
+                    ours.setSample (c, i, (random.nextFloat() - 0.5f) * (b % 50 == 0 ? 1.0e-9f : 1.5f));
+
+            theirs.makeCopyOf (ours, true);
+
+            auto* const* up = holder.processUp (ours.getArrayOfReadPointers(), channels, n);
+            juce::dsp::AudioBlock<float> block (theirs.getArrayOfWritePointers(), (size_t) channels, (size_t) n);
+            auto frameworkUp = framework.processSamplesUp (block);
+
+            for (int c = 0; c < channels; ++c)
+            {
+                for (int j = 0; j < 4 * n; ++j)
+                {
+                    mismatches += up[c][j] != frameworkUp.getSample (c, j) ? 1 : 0;
+                    up[c][j] = std::tanh (3.0f * up[c][j]);
+                    frameworkUp.setSample (c, j, std::tanh (3.0f * frameworkUp.getSample (c, j)));
+                }
+            }
+
+            holder.processDown (ours.getArrayOfWritePointers(), channels, n);
+            framework.processSamplesDown (block);
+
+            for (int c = 0; c < channels; ++c)
+                for (int i = 0; i < n; ++i)
+                    mismatches += ours.getSample (c, i) != theirs.getSample (c, i) ? 1 : 0;
+        }
+
+        EXPECT_EQ (mismatches, 0) << channels << " channels";
+    }
 }

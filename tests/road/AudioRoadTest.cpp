@@ -153,7 +153,7 @@ TEST_F (DryPath, ASecondPreparationWithTheSameLatencyDoesNotTellTheHostAgain)
 
 class Road : public RoadFixture {};
 
-TEST_F (Road, BlocksItCannotTakePassUntouched)
+TEST_F (Road, EmptyBlocksPassUntouched)
 {
     prepare (2, sampleRate, 256);
 
@@ -161,7 +161,7 @@ TEST_F (Road, BlocksItCannotTakePassUntouched)
     processor->analysisSnapshot.valveModeIndex = 7;
     const auto counted = processor->usageMeter.countedSamples.load();
 
-    for (const auto& [channels, samples] : { std::pair { 2, 0 }, std::pair { 0, 64 }, std::pair { 2, 257 } })
+    for (const auto& [channels, samples] : { std::pair { 2, 0 }, std::pair { 0, 64 } })
     {
         auto buffer = noise (channels, samples);
         const juce::AudioBuffer<float> original (buffer);
@@ -176,6 +176,74 @@ TEST_F (Road, BlocksItCannotTakePassUntouched)
     EXPECT_EQ (processor->analysisSnapshot.valveModeIndex.load(), 7);
     EXPECT_EQ (processor->usageMeter.countedSamples.load(), counted);
 }
+
+// A block longer than the prepared maximum runs as steps of at most that length: the output is
+// that of the same stream cut into prepared-size blocks, not the input passed through dry.
+struct OversizedCase
+{
+    const char* name;
+    std::vector<std::pair<const char*, float>> settings;
+};
+
+class OversizedBlock : public RoadFixture, public testing::WithParamInterface<OversizedCase> {};
+
+TEST_P (OversizedBlock, SoundsAsTheSameStreamInPreparedSizeBlocks)
+{
+    constexpr int prepared = 256;
+    const auto input = noise (2, 48000, 0.5f, 9);
+
+    // Before, one block of 3.5 times the prepared size, after; and the same cut at the prepared size.
+    const std::vector<int> withOversized { 256, 100, 896, 256, 256, 200 };
+    const std::vector<int> cut { 256, 100, 256, 256, 256, 128, 256, 256, 200 };
+
+    auto render = [&] (const std::vector<int>& blocks)
+    {
+        SetUp();
+
+        for (const auto& [id, value] : GetParam().settings)
+            set (id, value);
+
+        prepare (2, sampleRate, prepared);
+        juce::AudioBuffer<float> output (input);
+        juce::AudioBuffer<float> block;
+        size_t next = 0;
+
+        for (int start = 0; start < input.getNumSamples();)
+        {
+            const auto n = std::min (blocks[next++ % blocks.size()], input.getNumSamples() - start);
+            block.setSize (2, n, false, false, true);
+
+            for (int c = 0; c < 2; ++c)
+                block.copyFrom (c, 0, input, c, start, n);
+
+            processor->processBlock (block, midi);
+
+            for (int c = 0; c < 2; ++c)
+                output.copyFrom (c, start, block, c, 0, n);
+
+            start += n;
+        }
+
+        return output;
+    };
+
+    const auto expected = render (cut);
+    const auto counted = processor->usageMeter.countedSamples.load();
+    const auto output = render (withOversized);
+
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            ASSERT_NEAR (output.getSample (c, i), expected.getSample (c, i), 1e-6f) << "channel " << c << " sample " << i;
+
+    EXPECT_EQ (processor->usageMeter.countedSamples.load(), counted);
+}
+
+INSTANTIATE_TEST_SUITE_P (Road, OversizedBlock, testing::Values (
+    OversizedCase { "defaults", {} },
+    OversizedCase { "tanh", { { "valveMode", 0.0f } } },
+    OversizedCase { "threeBandChord", { { "chordMode", 1.0f }, { "chordBands", 1.0f }, { "octave", 1.0f } } },
+    OversizedCase { "dry", { { "mix", 0.0f } } }),
+    [] (const testing::TestParamInfo<OversizedCase>& p) { return std::string (p.param.name); });
 
 TEST_F (Road, DefaultSettingsSaturateAndStayFinite)
 {
