@@ -60,7 +60,7 @@ float ZeqGritAudioProcessorEditor::openingScaleFor (juce::Rectangle<int> userAre
     return s < getMinimumScale() ? getMinimumScale() : juce::jmin (s, 1.0f);
 }
 
-void ZeqGritAudioProcessorEditor::fitToDisplay()
+const juce::Displays::Display* ZeqGritAudioProcessorEditor::displayUnderEditor() const
 {
     auto r = getScreenBounds();
 
@@ -68,10 +68,16 @@ void ZeqGritAudioProcessorEditor::fitToDisplay()
         r = { 0, 0, getDesignWidth(), getDesignHeight() };
 
     const auto& displays = juce::Desktop::getInstance().getDisplays();
-    const auto* display = displays.getDisplayForRect (r, false);
 
-    if (display == nullptr)
-        display = displays.getPrimaryDisplay();
+    if (const auto* display = displays.getDisplayForRect (r, false))
+        return display;
+
+    return displays.getPrimaryDisplay();
+}
+
+void ZeqGritAudioProcessorEditor::fitToDisplay()
+{
+    const auto* display = displayUnderEditor();
 
     if (display == nullptr)
         return;
@@ -107,17 +113,7 @@ float ZeqGritAudioProcessorEditor::getDisplayScale() const
     if (auto* peer = getPeer())
         return (float) peer->getPlatformScaleFactor();
 
-    auto r = getScreenBounds();
-
-    if (r.getWidth() < 1 || r.getHeight() < 1)
-        r = { 0, 0, getDesignWidth(), getDesignHeight() };
-
-    const auto& displays = juce::Desktop::getInstance().getDisplays();
-    const auto* display = displays.getDisplayForRect (r, false);
-
-    if (display == nullptr)
-        display = displays.getPrimaryDisplay();
-
+    const auto* display = displayUnderEditor();
     return display != nullptr ? (float) display->scale : 1.0f;
 }
 

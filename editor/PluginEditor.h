@@ -95,6 +95,10 @@ public:
     static constexpr int garbageTicks = 60;
 
 private:
+    /** The display under the editor's screen bounds (under its design-size area while it has no
+        size yet), else the main display; null when there is no display at all. */
+    const juce::Displays::Display* displayUnderEditor() const;
+
     // The window's native scale changes when it moves to a display of another scale.
     void nativeScaleFactorChanged (double newScaleFactor) override;
     void watchPeer (juce::ComponentPeer* peer);

@@ -21,26 +21,27 @@ std::vector<std::string> modelNames()
     return names;
 }
 
-std::vector<double> readDoubles (const std::filesystem::path& path)
+namespace
 {
-    std::ifstream in (path, std::ios::binary);
-    if (! in)
-        throw std::runtime_error ("cannot read " + path.string());
-    std::vector<char> bytes ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
-    std::vector<double> samples (bytes.size() / sizeof (double));
-    std::memcpy (samples.data(), bytes.data(), samples.size() * sizeof (double));
-    return samples;
-}
+    // Raw little-endian samples of one type, as the reference files hold them.
+    template <typename Sample>
+    std::vector<Sample> readRaw (const std::filesystem::path& path)
+    {
+        std::ifstream in (path, std::ios::binary);
+        if (! in)
+            throw std::runtime_error ("cannot read " + path.string());
+        std::vector<char> bytes ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
+        std::vector<Sample> samples (bytes.size() / sizeof (Sample));
+        std::memcpy (samples.data(), bytes.data(), samples.size() * sizeof (Sample));
+        return samples;
+    }
+} // namespace
+
+std::vector<double> readDoubles (const std::filesystem::path& path) { return readRaw<double> (path); }
 
 std::vector<double> referenceOutput (const std::string& model)
 {
-    const auto path = dataDir() / "vectors" / ("out_" + model + ".f32");
-    std::ifstream in (path, std::ios::binary);
-    if (! in)
-        throw std::runtime_error ("cannot read " + path.string());
-    std::vector<char> bytes ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
-    std::vector<float> samples (bytes.size() / sizeof (float));
-    std::memcpy (samples.data(), bytes.data(), samples.size() * sizeof (float));
+    const auto samples = readRaw<float> (dataDir() / "vectors" / ("out_" + model + ".f32"));
     return { samples.begin(), samples.end() };
 }
 
