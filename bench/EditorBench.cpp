@@ -2,8 +2,11 @@
 // moved (done on every 16 ms tick while the pointer moves over the pedal) against one blit of a
 // full-face image (the cheapest a whole-face repaint could be), each at the design scale and on a
 // display of scale 2; a repaint of the face alone; a render of the background layer (done once
-// per layout or scale change); and a quiet tick of the editor's 16 ms timer.
+// per layout or scale change); a repaint of the level and sag eye after its level moved (done
+// on the 16 ms tick while audio plays, on the host's UI thread); and a quiet tick of the editor's
+// 16 ms timer.
 
+#include "editor/EyeOfHorus.h"
 #include "editor/PedalAssets.h"
 #include "editor/PedalPanel.h"
 #include "plugin/PluginProcessor.h"
@@ -100,6 +103,32 @@ void BM_BackgroundLayerRender (benchmark::State& state)
     }
 }
 
+void BM_EyeRepaint (benchmark::State& state)
+{
+    const float scale = (float) state.range (0);
+    zeqgrit::AnalysisSnapshot snapshot;
+    zeqgrit::pedal::EyeOfHorus eye (snapshot);
+    eye.assets = &zeqgrit::pedal::getPedalAssets (scale);
+    eye.setBounds (0, 0, 292, 218);   // its size on the face at the design scale
+
+    juce::Image image (juce::Image::ARGB, juce::roundToInt (292.0f * scale), juce::roundToInt (218.0f * scale), true);
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    eye.paint (g);   // first paint: whatever is built lazily
+
+    bool flip = false;
+
+    for (auto _ : state)
+    {
+        flip = ! flip;
+        eye.pupilLevel = flip ? 0.62f : 0.58f;
+        image.clear (image.getBounds());
+        eye.paint (g);
+    }
+
+    state.SetLabel ("eye component, level moved");
+}
+
 void BM_QuietTick (benchmark::State& state)
 {
     Face face;
@@ -116,4 +145,5 @@ BENCHMARK (BM_EditorPaint)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_FaceBlit)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_FaceRepaint)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_BackgroundLayerRender)->Arg (100)->Arg (200)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_EyeRepaint)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_QuietTick)->Unit (benchmark::kMicrosecond);

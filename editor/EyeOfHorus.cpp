@@ -1,7 +1,6 @@
 #include "editor/EyeOfHorus.h"
 
 #include "dsp/GoldenRatio.h"
-#include "editor/ImageRoutines.h"
 #include "editor/PedalAssets.h"
 
 #include <cmath>
@@ -98,13 +97,68 @@ void EyeOfHorus::resized()
     haloArea = { centre.x - hx, centre.y - hy, 2.0f * hx, 2.0f * hy };
 }
 
+bool EyeOfHorus::DeviceImage::prepare (const juce::Image& sourceImage, juce::Rectangle<float> drawnArea,
+                                       float deviceScale, bool asMask)
+{
+    if (! sourceImage.isValid() || drawnArea.isEmpty() || ! (deviceScale > 0.0f))
+        return false;
+
+    if (image.isValid() && source == sourceImage && area == drawnArea && scale == deviceScale)
+        return true;
+
+    const auto deviceArea = drawnArea * deviceScale;
+    cell = deviceArea.getSmallestIntegerContainer();
+    image = juce::Image (juce::Image::ARGB, cell.getWidth(), cell.getHeight(), true);
+    {
+        juce::Graphics g (image);
+        const auto target = deviceArea - cell.getPosition().toFloat();
+
+        if (asMask)
+        {
+            g.reduceClipRegion (sourceImage, juce::RectanglePlacement (juce::RectanglePlacement::stretchToFit)
+                                                 .getTransformToFit (sourceImage.getBounds().toFloat(), target));
+            g.fillAll (juce::Colours::white);
+        }
+        else
+        {
+            g.drawImage (sourceImage, target, juce::RectanglePlacement::stretchToFit, false);
+        }
+    }
+    source = sourceImage;
+    area = drawnArea;
+    scale = deviceScale;
+    return true;
+}
+
+juce::AffineTransform EyeOfHorus::DeviceImage::toComponent() const
+{
+    return juce::AffineTransform::translation (cell.getPosition().toFloat()).scaled (1.0f / scale);
+}
+
+void EyeOfHorus::DeviceImage::draw (juce::Graphics& g, float opacity) const
+{
+    if (! (opacity > 0.004f))
+        return;
+
+    g.setOpacity (juce::jmin (opacity, 1.0f));
+    g.drawImageTransformed (image, toComponent());
+    g.setOpacity (1.0f);
+}
+
 void EyeOfHorus::paint (juce::Graphics& g)
 {
     if (assets == nullptr || eyeArea.isEmpty() || ! assets->eye.isValid())
         return;
 
-    drawImageInRect (g, assets->eyeHalo, haloArea, 0.26f + 0.74f * pupilLevel);
-    drawImageInRect (g, assets->eye, eyeArea, 1.0f);
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+
+    if (haloImage.prepare (assets->eyeHalo, haloArea, scale))
+        haloImage.draw (g, 0.26f + 0.74f * pupilLevel);
+
+    if (! eyeImage.prepare (assets->eye, eyeArea, scale))
+        return;
+
+    eyeImage.draw (g, 1.0f);
 
     const float t = 0.46f * pupilLevel + 0.04f * sagLevel;
     const float strength = juce::jmin (1.0f, t);
@@ -116,25 +170,22 @@ void EyeOfHorus::paint (juce::Graphics& g)
                               .interpolatedWith (juce::Colours::white, (0.04f * sagLevel) / strength)
                               .withAlpha (alpha);
 
-        // Fill through the eye's own alpha, so the tint lies only on the drawn lines.
-        const auto& eye = assets->eye;
-        const auto toEye = juce::RectanglePlacement (juce::RectanglePlacement::stretchToFit)
-                               .getTransformToFit (eye.getBounds().toFloat(), eyeArea);
-
+        // Fill through the eye's own alpha, so the tint lies only on the drawn lines. The mask
+        // already holds the eye area's coverage of its edge pixels, so it is filled whole.
         g.saveState();
-        g.reduceClipRegion (eye, toEye);
 
-        if (! g.isClipEmpty())
+        if (eyeMask.prepare (assets->eye, eyeArea, scale, true))
         {
-            g.setColour (tint);
-            g.fillRect (eyeArea);
+            g.reduceClipRegion (eyeMask.image, eyeMask.toComponent());
+
+            if (! g.isClipEmpty())
+                g.fillAll (tint);
         }
 
         g.restoreState();
     }
 
-    if (pupilLevel > 0.01f)
-        drawImageInRect (g, assets->eyePupilGlow, eyeArea,
-                         juce::jlimit (0.0f, 1.0f, (0.82f * pupilLevel + 0.18f) * 0.85f));
+    if (pupilLevel > 0.01f && glowImage.prepare (assets->eyePupilGlow, eyeArea, scale))
+        glowImage.draw (g, juce::jlimit (0.0f, 1.0f, (0.82f * pupilLevel + 0.18f) * 0.85f));
 }
 } // namespace zeqgrit::pedal

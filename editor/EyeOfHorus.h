@@ -38,6 +38,28 @@ public:
     static constexpr float repaintThreshold = 0.002f;
 
 private:
+    // One of the eye's images already resampled to the device pixels it covers, so that a
+    // repaint is a blit instead of a resampling of the source (the halo alone is about a million
+    // pixels). Its grid lies on the device's, with the image at the same fraction of a pixel
+    // inside it as when drawn directly; the panel paints the eye at its own origin, on a whole
+    // device pixel, so the blit needs no resampling. It holds the image at full opacity: the
+    // levels only change the opacity it is blitted with, so they never rebuild it.
+    struct DeviceImage
+    {
+        /** False when there is nothing to draw: a null source, an empty area or no scale. As a
+            mask, it holds what a fill of the area through the source's alpha covers. */
+        bool prepare (const juce::Image& source, juce::Rectangle<float> area, float scale, bool asMask = false);
+        void draw (juce::Graphics&, float opacity) const;
+        juce::AffineTransform toComponent() const;
+
+        juce::Image image, source;
+        juce::Rectangle<float> area;
+        juce::Rectangle<int> cell;
+        float scale = 0.0f;
+    };
+
+    DeviceImage haloImage, eyeImage, eyeMask, glowImage;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EyeOfHorus)
 };
 } // namespace zeqgrit::pedal

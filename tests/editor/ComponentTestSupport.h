@@ -226,4 +226,26 @@ inline ::testing::AssertionResult sameImages (const juce::Image& a, const juce::
 
     return ::testing::AssertionSuccess();
 }
+
+// The largest difference of any channel at any pixel.
+inline int largestDifference (const juce::Image& a, const juce::Image& b)
+{
+    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
+    int largest = 0;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+    {
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = da.getPixelColour (x, y);
+            const auto q = db.getPixelColour (x, y);
+            largest = juce::jmax (largest, std::abs (p.getRed() - q.getRed()), std::abs (p.getGreen() - q.getGreen()),
+                                  std::abs (p.getBlue() - q.getBlue()));
+            largest = juce::jmax (largest, std::abs (p.getAlpha() - q.getAlpha()));
+        }
+    }
+
+    return largest;
+}
 } // namespace zeqgrit::test

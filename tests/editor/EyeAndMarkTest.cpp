@@ -1,6 +1,7 @@
 #include "ComponentTestSupport.h"
 
 #include "editor/EyeOfHorus.h"
+#include "editor/ImageRoutines.h"
 #include "editor/PedalAssets.h"
 #include "editor/PedalFonts.h"
 #include "editor/ZeqMark.h"
@@ -172,6 +173,92 @@ TEST_F (EyeFixture, ALouderSignalLightsTheEye)
 
     eye.setBounds (0, 0, 0, 0);
     EXPECT_TRUE (eye.eyeArea.isEmpty());
+}
+
+TEST_F (EyeFixture, ARepaintFromImagesKeptAtDevicePixelsLooksLikeTheEyeDrawnAfresh)
+{
+    // Both drawn over an opaque ground, as on the face: in nearly clear pixels the colour
+    // channels alone would magnify rounding that cannot be seen.
+    const auto onGround = [this] (float scale, auto&& draw)
+    {
+        juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) eye.getWidth() * scale),
+                           juce::roundToInt ((float) eye.getHeight() * scale), true);
+        juce::Graphics g (image);
+        g.fillAll (juce::Colour (0xFF2A3550));
+        g.addTransform (juce::AffineTransform::scale (scale));
+        draw (g);
+        return image;
+    };
+
+    // The eye drawn afresh: every layer resampled from its source image on this paint.
+    const auto drawnAfresh = [&] (float scale, const PedalAssets& set)
+    {
+        return onGround (scale, [&] (juce::Graphics& g)
+        {
+            const float p = eye.pupilLevel, s = eye.sagLevel;
+            drawImageInRect (g, set.eyeHalo, eye.haloArea, 0.26f + 0.74f * p);
+            drawImageInRect (g, set.eye, eye.eyeArea, 1.0f);
+
+            const float strength = std::min (1.0f, 0.46f * p + 0.04f * s);
+
+            if (strength <= 0.004f)
+                return;
+
+            g.saveState();
+            g.reduceClipRegion (set.eye, juce::RectanglePlacement (juce::RectanglePlacement::stretchToFit)
+                                             .getTransformToFit (set.eye.getBounds().toFloat(), eye.eyeArea));
+            g.setColour (juce::Colour (0xFFFFF0C4).interpolatedWith (juce::Colours::white, 0.04f * s / strength)
+                             .withAlpha ((juce::uint8) juce::roundToInt (strength * 255.0f)));
+            g.fillRect (eye.eyeArea);
+            g.restoreState();
+
+            if (p > 0.01f)
+                drawImageInRect (g, set.eyePupilGlow, eye.eyeArea, (0.82f * p + 0.18f) * 0.85f);
+        });
+    };
+
+    // Another image set whose halo looks nothing like the real one, to show that a new set is
+    // not drawn from what was kept of the old set.
+    auto otherSet = getMainDisplayAssets();
+    otherSet.eyeHalo = juce::Image (juce::Image::ARGB, 640, 480, true);
+    otherSet.eyeHalo.clear (otherSet.eyeHalo.getBounds(), juce::Colour (0xFF20C040));
+
+    struct Case
+    {
+        float scale;
+        int w, h;
+        const PedalAssets* set;
+    };
+
+    // One eye through the cases in turn: each changes its size, its density or its image set
+    // from the one before, so an image kept too long shows as one of the wrong size or source.
+    const Case cases[] = { { 1.0f, 292, 218, &getMainDisplayAssets() },
+                           { 2.0f, 292, 218, &getMainDisplayAssets() },
+                           { 2.0f, 201, 151, &getMainDisplayAssets() },
+                           { 1.0f, 201, 151, &getMainDisplayAssets() },
+                           { 1.5f, 201, 151, &getMainDisplayAssets() },
+                           { 1.5f, 201, 151, &otherSet },
+                           { 2.0f, 292, 218, &getPedalAssets (2.0f) } };
+
+    for (const auto& c : cases)
+    {
+        eye.assets = c.set;
+        eye.setBounds (0, 0, c.w, c.h);
+        ASSERT_FALSE (eye.haloArea.isEmpty());
+
+        // The first level builds the kept images (dark: no tint, no glow), the others are drawn
+        // from them.
+        for (const float level : { 0.0f, 0.3f, 0.85f })
+        {
+            eye.pupilLevel = level;
+            eye.sagLevel = level == 0.0f ? 0.0f : 0.4f;
+            const auto cached = onGround (c.scale, [this] (juce::Graphics& g) { eye.paintEntireComponent (g, true); });
+            const auto fresh = drawnAfresh (c.scale, *c.set);
+            ASSERT_EQ (cached.getBounds(), fresh.getBounds());
+            EXPECT_LE (zeqgrit::test::largestDifference (cached, fresh), 3)
+                << c.scale << "x, " << c.w << " x " << c.h << ", level " << level;
+        }
+    }
 }
 
 TEST_F (EyeFixture, EyeAndMarkTakeNoClicksAndNameThemselves)
