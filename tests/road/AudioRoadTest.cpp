@@ -204,27 +204,7 @@ TEST_P (OversizedBlock, SoundsAsTheSameStreamInPreparedSizeBlocks)
             set (id, value);
 
         prepare (2, sampleRate, prepared);
-        juce::AudioBuffer<float> output (input);
-        juce::AudioBuffer<float> block;
-        size_t next = 0;
-
-        for (int start = 0; start < input.getNumSamples();)
-        {
-            const auto n = std::min (blocks[next++ % blocks.size()], input.getNumSamples() - start);
-            block.setSize (2, n, false, false, true);
-
-            for (int c = 0; c < 2; ++c)
-                block.copyFrom (c, 0, input, c, start, n);
-
-            processor->processBlock (block, midi);
-
-            for (int c = 0; c < 2; ++c)
-                output.copyFrom (c, start, block, c, 0, n);
-
-            start += n;
-        }
-
-        return output;
+        return run (input, blocks);
     };
 
     const auto expected = render (cut);
