@@ -218,21 +218,15 @@ void goldenTanhShape (const BlockContext& ctx, float* const* channels) noexcept
     });
 }
 
-// The single-band stages run as scalar chains side by side, not as lanes of a vector: a stage's
-// step is one long chain through its own sag, two such chains already keep the core busy, and as
-// vector lanes each of the step's well-predicted branches turns into a blend on that chain (a
-// third slower for two lanes). Each channel's arithmetic is exactly what it would be alone.
+/** The single-band stages with no tables to share (or blocks the lane kernels' runs do not fit),
+    one scalar step per channel. */
 template <int numChannels>
-void triodeChannels (const BlockContext& ctx, float* const* channels, TriodeStage* channelStages) noexcept
+void triodeChannels (const BlockContext& ctx, float* const* channels, TriodeStage* const* stages) noexcept
 {
     const auto* drive = ctx.lanes[SmoothingLane::driveGain];
     int j = -1;
     TriodeControls controls;
     float envelope[numChannels] {}, drives[numChannels] {};
-    TriodeStage* stages[numChannels];
-
-    for (int c = 0; c < numChannels; ++c)
-        stages[c] = channelStages + c;
 
     for (int i = 0; i < ctx.numOversampled; ++i)
     {
@@ -260,15 +254,71 @@ void triodeChannels (const BlockContext& ctx, float* const* channels, TriodeStag
     }
 }
 
+/** The single-band stages as lanes of the vector kernels, one lane per channel. */
+template <int numChannels>
+void triodeChannelLanes (const BlockContext& ctx, float* const* channels, TriodeStage* const* stages,
+                         const lanes::TriodeLaneTables& tables) noexcept
+{
+    const auto& kernels = lanes::currentKernels();
+    const auto* drive = ctx.lanes[SmoothingLane::driveGain];
+
+    lanes::TriodeLaneStages packed;
+    loadLanes (packed, stages, numChannels);
+
+    LaneControls controls;
+    alignas (32) float samples[lanes::maxRunSamples * lanes::maxLanes] {};
+
+    forEachRun (ctx, [&] (int firstBase, int numBase, int first, int count)
+    {
+        for (int b = 0; b < numBase; ++b)
+        {
+            const auto j = firstBase + b;
+            controls.setShared (b, TriodeControls::at (ctx.lanes, j), 0.0f);
+
+            for (int l = 0; l < lanes::maxLanes; ++l)
+            {
+                controls.drive[b * lanes::maxLanes + l] = drive[j];
+                controls.envelope[b * lanes::maxLanes + l] = ctx.envelope[l < numChannels ? l : 0][j];
+            }
+        }
+
+        for (int c = 0; c < numChannels; ++c)
+            for (int i = 0; i < count; ++i)
+                samples[i * lanes::maxLanes + c] = channels[c][first + i];
+
+        kernels.twinTriode (packed, tables, controls.run (numBase, count, ctx.driftOffset, samples), numChannels);
+
+        for (int c = 0; c < numChannels; ++c)
+            for (int i = 0; i < count; ++i)
+                channels[c][first + i] = samples[i * lanes::maxLanes + c];
+    });
+
+    storeLanes (packed, stages, numChannels);
+}
+
+template <int numChannels>
+void runTriodeChannelsOf (const BlockContext& ctx, float* const* channels, TriodeStage* channelStages) noexcept
+{
+    TriodeStage* stages[numChannels];
+
+    for (int c = 0; c < numChannels; ++c)
+        stages[c] = channelStages + c;
+
+    if (lanes::TriodeLaneTables tables; fitsLaneRuns (ctx) && laneTables (stages, numChannels, tables))
+        triodeChannelLanes<numChannels> (ctx, channels, stages, tables);
+    else
+        triodeChannels<numChannels> (ctx, channels, stages);
+}
+
 void runTriodeChannels (const BlockContext& ctx, float* const* channels, TriodeStage* channelStages) noexcept
 {
     if (ctx.numSamples <= 0)
         return;
 
     if (ctx.numChannels >= 2)
-        triodeChannels<2> (ctx, channels, channelStages);
+        runTriodeChannelsOf<2> (ctx, channels, channelStages);
     else if (ctx.numChannels == 1)
-        triodeChannels<1> (ctx, channels, channelStages);
+        runTriodeChannelsOf<1> (ctx, channels, channelStages);
 }
 
 void runSingleBand (const BlockContext& ctx, float* const* channels, TriodeStage* channelStages) noexcept
@@ -445,11 +495,7 @@ void runChordBandsOf (const BlockContext& ctx, float* const* channels, BandSplit
         for (int b = 0; b < numBands; ++b)
             stages[c * numBands + b] = &bandStages[c][(std::size_t) slotOfBand[b]];
 
-    // Below four stages the scalar chains side by side are as quick or quicker (see
-    // triodeChannels), so mono chords keep them.
-    constexpr bool enoughLanes = numLanes >= 4;
-
-    if (lanes::TriodeLaneTables tables; enoughLanes && ctx.triode && fitsLaneRuns (ctx) && laneTables (stages, numLanes, tables))
+    if (lanes::TriodeLaneTables tables; ctx.triode && fitsLaneRuns (ctx) && laneTables (stages, numLanes, tables))
         chordBandLanes<numChannels, numBands> (ctx, channels, splitters, stages, bandCount, tables);
     else
         chordBandChannels<numChannels, numBands> (ctx, channels, splitters, bandStages, bandCount);

@@ -20,7 +20,9 @@ namespace
 void twinTriode (TriodeLaneStages& stages, const TriodeLaneTables& tables, const TriodeLaneRun& run, int numLanes)
 {
     // Up to four stages fit one 128-bit vector, which is as quick and needs no padding lanes.
-    if (numLanes <= 4)
+    if (numLanes <= 2)
+        twinTriodeRun<IsaSse2TwoLanes, 1> (stages, tables, run);
+    else if (numLanes <= 4)
         twinTriodeRun<IsaSse2, 1> (stages, tables, run);
     else
         twinTriodeRun<IsaAvx2, 1> (stages, tables, run);

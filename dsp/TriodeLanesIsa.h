@@ -9,13 +9,25 @@
 // min (a, b) is a < b ? a : b and max (a, b) is a > b ? a : b, as the x86 instructions are: with
 // a NaN the second operand comes out, which the kernels rely on to keep NaN out of the tables.
 
+// The kernels' helpers must melt into their loops: a call in the middle of a stage's step hands
+// its vectors over through memory, on the stage's per-sample chain, and the compiler's own
+// weighing keeps the larger helpers out of line.
+#if defined(__GNUC__)
+#define ZEQGRIT_LANES_INLINE inline __attribute__ ((always_inline))
+#else
+#define ZEQGRIT_LANES_INLINE inline
+#endif
+
 constexpr int cellRowStride = 768;   // floats per table row
+
+// Cell indices are never negative; read as unsigned they form an address without a sign extension.
 
 struct IsaPortable
 {
     using F = float;
     using M = bool;
     static constexpr int W = 1;
+    static constexpr bool pairedHalves = false;
 
     static F load (const float* p) { return *p; }
     static void store (float* p, F v) { *p = v; }
@@ -43,12 +55,14 @@ struct IsaPortable
     /** Truncated towards zero, as a cast. */
     static I toIndex (F x) { return (int) x; }
     static F toFloat (I i) { return (float) i; }
+    /** toFloat (toIndex (x)), for x within the int range. */
+    static F truncated (F x) { return toFloat (toIndex (x)); }
     static I addIndex (I a, I b) { return a + b; }
     static I rowStart (I row) { return row * cellRowStride; }
 
     /** The cell at index k of each lane's table (low where its bit in lowBits is set): t0, t1 on
         its row, t2, t3 on the next. */
-    static void fetchCell (const float* low, const float* high, int lowBits, I k, F& t0, F& t1, F& t2, F& t3)
+    ZEQGRIT_LANES_INLINE static void fetchCell (const float* low, const float* high, int lowBits, I k, F& t0, F& t1, F& t2, F& t3)
     {
         const auto* p = ((lowBits & 1) != 0 ? low : high) + k;
         t0 = p[0];
@@ -65,6 +79,7 @@ struct IsaSse2
     using F = __m128;
     using M = __m128;
     static constexpr int W = 4;
+    static constexpr bool pairedHalves = false;
 
     static F load (const float* p) { return _mm_loadu_ps (p); }
     static void store (float* p, F v) { _mm_storeu_ps (p, v); }
@@ -82,7 +97,14 @@ struct IsaSse2
     static M maskAnd (M a, M b) { return _mm_and_ps (a, b); }
     static M maskXor (M a, M b) { return _mm_xor_ps (a, b); }
 #if defined(ZEQGRIT_LANES_AVX2)
-    static F select (M m, F a, F b) { return _mm_blendv_ps (b, a, m); }
+    // Written out: where one comparison picks between several pairs, the compiler re-derives the
+    // mask with an integer compare first, a step on the stage's chain for every choice.
+    static F select (M m, F a, F b)
+    {
+        F r;
+        __asm__ ("vblendvps %3, %1, %2, %0" : "=x" (r) : "xm" (a), "x" (b), "x" (m));
+        return r;
+    }
 #else
     static F select (M m, F a, F b) { return _mm_or_ps (_mm_and_ps (m, a), _mm_andnot_ps (m, b)); }
 #endif
@@ -94,13 +116,18 @@ struct IsaSse2
     using I = __m128i;
     static I toIndex (F x) { return _mm_cvttps_epi32 (x); }
     static F toFloat (I i) { return _mm_cvtepi32_ps (i); }
+#if defined(ZEQGRIT_LANES_AVX2)
+    static F truncated (F x) { return _mm_round_ps (x, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
+#else
+    static F truncated (F x) { return toFloat (toIndex (x)); }
+#endif
     static I addIndex (I a, I b) { return _mm_add_epi32 (a, b); }
     static I rowStart (I row) { return _mm_add_epi32 (_mm_slli_epi32 (row, 9), _mm_slli_epi32 (row, 8)); }
 
     static __m128 pairAt (const float* p) { return _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (p))); }
 
     /** Both rows' pairs of four cells: t0, t1 from the pairs at p[l], t2, t3 from p[l] + one row. */
-    static void gatherPairs (const float* const* p, F& t0, F& t1, F& t2, F& t3)
+    ZEQGRIT_LANES_INLINE static void gatherPairs (const float* const* p, F& t0, F& t1, F& t2, F& t3)
     {
         const auto a = _mm_unpacklo_ps (pairAt (p[0]), pairAt (p[1]));   // t0 of 0 and 1, t1 of 0 and 1
         const auto b = _mm_unpacklo_ps (pairAt (p[2]), pairAt (p[3]));
@@ -113,14 +140,38 @@ struct IsaSse2
         t3 = _mm_movehl_ps (d, c);
     }
 
-    static void fetchCell (const float* low, const float* high, int lowBits, I k, F& t0, F& t1, F& t2, F& t3)
+    ZEQGRIT_LANES_INLINE static void fetchCell (const float* low, const float* high, int lowBits, I k, F& t0, F& t1, F& t2, F& t3)
     {
         const float* p[4];
-        p[0] = ((lowBits & 1) != 0 ? low : high) + _mm_cvtsi128_si32 (k);
-        p[1] = ((lowBits & 2) != 0 ? low : high) + _mm_cvtsi128_si32 (_mm_shuffle_epi32 (k, 0x55));
-        p[2] = ((lowBits & 4) != 0 ? low : high) + _mm_cvtsi128_si32 (_mm_shuffle_epi32 (k, 0xaa));
-        p[3] = ((lowBits & 8) != 0 ? low : high) + _mm_cvtsi128_si32 (_mm_shuffle_epi32 (k, 0xff));
+        p[0] = ((lowBits & 1) != 0 ? low : high) + (unsigned) _mm_cvtsi128_si32 (k);
+        p[1] = ((lowBits & 2) != 0 ? low : high) + (unsigned) _mm_cvtsi128_si32 (_mm_shuffle_epi32 (k, 0x55));
+        p[2] = ((lowBits & 4) != 0 ? low : high) + (unsigned) _mm_cvtsi128_si32 (_mm_shuffle_epi32 (k, 0xaa));
+        p[3] = ((lowBits & 8) != 0 ? low : high) + (unsigned) _mm_cvtsi128_si32 (_mm_shuffle_epi32 (k, 0xff));
         gatherPairs (p, t0, t1, t2, t3);
+    }
+};
+
+/** Four lanes of which only the first two are in use (the two channels of the single band): the
+    cells of lanes 2 and 3 are not fetched, they repeat lanes 0 and 1. */
+struct IsaSse2TwoLanes : IsaSse2
+{
+    /** Lanes 2 and 3 are free to carry a second set of the two stages' values: lowHalves puts
+        lanes 0-1 of a and of b side by side, upperHalf brings lanes 2-3 down to 0-1. */
+    static constexpr bool pairedHalves = true;
+    static F lowHalves (F a, F b) { return _mm_movelh_ps (a, b); }
+    static F upperHalf (F a) { return _mm_movehl_ps (a, a); }
+    static I upperHalf (I a) { return _mm_shuffle_epi32 (a, 0xee); }
+
+    ZEQGRIT_LANES_INLINE static void fetchCell (const float* low, const float* high, int lowBits, I k, F& t0, F& t1, F& t2, F& t3)
+    {
+        const auto* p0 = ((lowBits & 1) != 0 ? low : high) + (unsigned) _mm_cvtsi128_si32 (k);
+        const auto* p1 = ((lowBits & 2) != 0 ? low : high) + (unsigned) _mm_cvtsi128_si32 (_mm_shuffle_epi32 (k, 0x55));
+        const auto a = _mm_unpacklo_ps (pairAt (p0), pairAt (p1));   // t0 of 0 and 1, t1 of 0 and 1
+        const auto c = _mm_unpacklo_ps (pairAt (p0 + cellRowStride), pairAt (p1 + cellRowStride));
+        t0 = _mm_movelh_ps (a, a);
+        t1 = _mm_movehl_ps (a, a);
+        t2 = _mm_movelh_ps (c, c);
+        t3 = _mm_movehl_ps (c, c);
     }
 };
 
@@ -131,6 +182,7 @@ struct IsaAvx2
     using F = __m256;
     using M = __m256;
     static constexpr int W = 8;
+    static constexpr bool pairedHalves = false;
 
     static F load (const float* p) { return _mm256_loadu_ps (p); }
     static void store (float* p, F v) { _mm256_storeu_ps (p, v); }
@@ -156,22 +208,23 @@ struct IsaAvx2
     using I = __m256i;
     static I toIndex (F x) { return _mm256_cvttps_epi32 (x); }
     static F toFloat (I i) { return _mm256_cvtepi32_ps (i); }
+    static F truncated (F x) { return _mm256_round_ps (x, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC); }
     static I addIndex (I a, I b) { return _mm256_add_epi32 (a, b); }
     static I rowStart (I row) { return _mm256_add_epi32 (_mm256_slli_epi32 (row, 9), _mm256_slli_epi32 (row, 8)); }
 
-    static void fetchCell (const float* low, const float* high, int lowBits, I k, F& t0, F& t1, F& t2, F& t3)
+    ZEQGRIT_LANES_INLINE static void fetchCell (const float* low, const float* high, int lowBits, I k, F& t0, F& t1, F& t2, F& t3)
     {
         const auto kLow = _mm256_castsi256_si128 (k);
         const auto kHigh = _mm256_extracti128_si256 (k, 1);
         const float* p[8];
-        p[0] = ((lowBits & 1) != 0 ? low : high) + _mm_cvtsi128_si32 (kLow);
-        p[1] = ((lowBits & 2) != 0 ? low : high) + _mm_extract_epi32 (kLow, 1);
-        p[2] = ((lowBits & 4) != 0 ? low : high) + _mm_extract_epi32 (kLow, 2);
-        p[3] = ((lowBits & 8) != 0 ? low : high) + _mm_extract_epi32 (kLow, 3);
-        p[4] = ((lowBits & 16) != 0 ? low : high) + _mm_cvtsi128_si32 (kHigh);
-        p[5] = ((lowBits & 32) != 0 ? low : high) + _mm_extract_epi32 (kHigh, 1);
-        p[6] = ((lowBits & 64) != 0 ? low : high) + _mm_extract_epi32 (kHigh, 2);
-        p[7] = ((lowBits & 128) != 0 ? low : high) + _mm_extract_epi32 (kHigh, 3);
+        p[0] = ((lowBits & 1) != 0 ? low : high) + (unsigned) _mm_cvtsi128_si32 (kLow);
+        p[1] = ((lowBits & 2) != 0 ? low : high) + (unsigned) _mm_extract_epi32 (kLow, 1);
+        p[2] = ((lowBits & 4) != 0 ? low : high) + (unsigned) _mm_extract_epi32 (kLow, 2);
+        p[3] = ((lowBits & 8) != 0 ? low : high) + (unsigned) _mm_extract_epi32 (kLow, 3);
+        p[4] = ((lowBits & 16) != 0 ? low : high) + (unsigned) _mm_cvtsi128_si32 (kHigh);
+        p[5] = ((lowBits & 32) != 0 ? low : high) + (unsigned) _mm_extract_epi32 (kHigh, 1);
+        p[6] = ((lowBits & 64) != 0 ? low : high) + (unsigned) _mm_extract_epi32 (kHigh, 2);
+        p[7] = ((lowBits & 128) != 0 ? low : high) + (unsigned) _mm_extract_epi32 (kHigh, 3);
 
         __m128 a0, a1, a2, a3, b0, b1, b2, b3;
         IsaSse2::gatherPairs (p, a0, a1, a2, a3);

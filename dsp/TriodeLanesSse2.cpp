@@ -15,7 +15,9 @@ namespace
 
 void twinTriode (TriodeLaneStages& stages, const TriodeLaneTables& tables, const TriodeLaneRun& run, int numLanes)
 {
-    if (numLanes <= 4)
+    if (numLanes <= 2)
+        twinTriodeRun<IsaSse2TwoLanes, 1> (stages, tables, run);
+    else if (numLanes <= 4)
         twinTriodeRun<IsaSse2, 1> (stages, tables, run);
     else
         twinTriodeRun<IsaSse2, 2> (stages, tables, run);

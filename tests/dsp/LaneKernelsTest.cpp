@@ -15,8 +15,12 @@ using namespace zeqgrit;
 
 namespace
 {
-// Every path rounds as the scalar code does, so they agree far inside this.
+// The instruction sets against each other, and the golden-ratio tanh against the scalar kernel:
+// each rounds as the other does, so they agree far inside this.
 constexpr float pathTolerance = 1e-6f;
+
+// The twin-triode kernels against the scalar step, which rounds at other places.
+constexpr float stepTolerance = 1e-5f;
 
 /** One long render's control lanes, envelopes and input, every lane moving through its range:
     the polarity changes sign, the supply crosses between the two plate-voltage tables, the knee
@@ -77,11 +81,16 @@ struct LongRender
     const float* envelopePointers[2] {};
 };
 
-struct BandEngine
+/** The triode stages of one path: the single band's channel stages (a band count of 1), or the
+    chord's band stages and splitters. */
+struct TriodeEngine
 {
-    explicit BandEngine (int count) : bandCount (count)
+    explicit TriodeEngine (int count) : bandCount (count)
     {
-        for (auto& channel : stages)
+        for (auto& s : channelStages)
+            s.prepare (192000.0, 4000.0f, 0.15);
+
+        for (auto& channel : bandStages)
             for (size_t b = 0; b < 3; ++b)
                 channel[b].prepare (192000.0, 3000.0f * bandWeight ((int) b, 3), 0.15);
 
@@ -89,47 +98,128 @@ struct BandEngine
         {
             s.prepare (192000.0);
             s.setFrequencies (250.0, 2000.0);
-            s.setBandCount (count);
+            s.setBandCount (count > 1 ? count : 2);
         }
     }
 
-    std::array<TriodeStage, 3> stages[2];
+    /** One block through the shapers as the road runs them. */
+    void run (const BlockContext& ctx, float* const* channels)
+    {
+        if (bandCount == 1)
+            runTriodeChannels (ctx, channels, channelStages.data());
+        else
+            runChordBands (ctx, channels, splitters, bandStages, bandCount);
+    }
+
+    /** The same block written sample by sample with the scalar step. */
+    void runScalar (const BlockContext& ctx, float* const* channels)
+    {
+        const int slotOfBand[3] = { 0, bandCount == 3 ? 1 : 2, 2 };
+
+        for (int i = 0; i < ctx.numOversampled; ++i)
+        {
+            const auto j = std::min (ctx.numSamples - 1, i / 4);
+            const auto controls = TriodeControls::at (ctx.lanes, j);
+            const auto drive = ctx.lanes[SmoothingLane::driveGain][j];
+
+            for (int c = 0; c < ctx.numChannels; ++c)
+            {
+                auto& x = channels[c][i];
+
+                if (bandCount == 1)
+                {
+                    x = twinTriodeStep (channelStages[(size_t) c], x, drive, 0.0f, controls, ctx.envelope[c][j], ctx.driftOffset);
+                    continue;
+                }
+
+                std::array<float, 3> slots {};
+                splitters[c].split (x, slots);
+                auto sum = 0.0f;
+
+                for (int b = 0; b < bandCount; ++b)
+                {
+                    auto bandDrive = bandTiltFactor (b, bandCount, ctx.lanes[SmoothingLane::bandTilt][j]) * drive;
+                    bandDrive = bandDrive < minimumBandDrive ? minimumBandDrive : std::min (bandDrive, maximumBandDrive);
+                    const auto slot = (size_t) slotOfBand[b];
+                    sum += twinTriodeStep (bandStages[c][slot], slots[slot], bandDrive, ctx.lanes[SmoothingLane::chordKnee][j],
+                                           controls, ctx.envelope[c][j], ctx.driftOffset);
+                }
+
+                x = sum * ctx.lanes[SmoothingLane::autoGain][j];
+            }
+        }
+    }
+
+    /** The stages that the path moves, channel by channel. */
+    std::vector<const TriodeStage*> usedStages (int channels) const
+    {
+        std::vector<const TriodeStage*> used;
+
+        for (size_t c = 0; c < (size_t) channels; ++c)
+        {
+            if (bandCount == 1)
+                used.push_back (&channelStages[c]);
+            else
+                for (const auto& stage : bandStages[c])
+                    used.push_back (&stage);
+        }
+
+        return used;
+    }
+
+    std::array<TriodeStage, 2> channelStages;
+    std::array<TriodeStage, 3> bandStages[2];
     BandSplitter splitters[2];
     int bandCount;
 };
 
-/** The chord path in "triode" mode written sample by sample with the scalar step. */
-void scalarChordTriode (const BlockContext& ctx, std::vector<std::vector<float>>& audio, BandEngine& e)
+/** The long render through the engine in blocks of the road's size, with the vector kernels or
+    with the scalar step. */
+std::vector<std::vector<float>> renderThrough (TriodeEngine& engine, const LongRender& render, bool scalar)
 {
-    const int slotOfBand[3] = { 0, e.bandCount == 3 ? 1 : 2, 2 };
+    constexpr int blockBase = 512;
+    auto audio = render.input;
 
-    for (int i = 0; i < ctx.numOversampled; ++i)
+    for (int start = 0; start < render.n; start += blockBase)
     {
-        const auto j = std::min (ctx.numSamples - 1, i / 4);
-        const auto controls = TriodeControls::at (ctx.lanes, j);
+        auto ctx = render.context (true);
+        const auto n = std::min (blockBase, render.n - start);
+        const float* lanePointers[SmoothingLane::count];
+        const float* envelopePointers[2] = { render.envelope[0].data() + start, render.envelope[1].data() + start };
 
-        for (int c = 0; c < ctx.numChannels; ++c)
-        {
-            std::array<float, 3> slots {};
-            e.splitters[c].split (audio[(size_t) c][(size_t) i], slots);
-            auto sum = 0.0f;
+        for (int l = 0; l < SmoothingLane::count; ++l)
+            lanePointers[l] = render.lanes[(size_t) l].data() + start;
 
-            for (int b = 0; b < e.bandCount; ++b)
-            {
-                auto drive = bandTiltFactor (b, e.bandCount, ctx.lanes[SmoothingLane::bandTilt][j]) * ctx.lanes[SmoothingLane::driveGain][j];
-                drive = drive < minimumBandDrive ? minimumBandDrive : std::min (drive, maximumBandDrive);
-                const auto slot = (size_t) slotOfBand[b];
-                sum += twinTriodeStep (e.stages[c][slot], slots[slot], drive, ctx.lanes[SmoothingLane::chordKnee][j],
-                                       controls, ctx.envelope[c][j], ctx.driftOffset);
-            }
+        ctx.numSamples = n;
+        ctx.numOversampled = 4 * n;
+        ctx.lanes = lanePointers;
+        ctx.envelope = envelopePointers;
+        float* pointers[2] = { audio[0].data() + 4 * start, audio[1].data() + 4 * start };
 
-            audio[(size_t) c][(size_t) i] = sum * ctx.lanes[SmoothingLane::autoGain][j];
-        }
+        if (scalar)
+            engine.runScalar (ctx, pointers);
+        else
+            engine.run (ctx, pointers);
     }
+
+    return audio;
 }
 
+struct TriodePath
+{
+    int channels, bandCount;
+
+    std::string name() const
+    {
+        return std::string (channels == 1 ? "mono" : "stereo") + (bandCount == 1 ? " single band" : " " + std::to_string (bandCount) + " bands");
+    }
+};
+
+// The single band and the chord's two and three bands, mono and stereo: one to six lanes.
+const TriodePath triodePaths[] = { { 1, 1 }, { 2, 1 }, { 1, 2 }, { 2, 2 }, { 1, 3 }, { 2, 3 } };
+
 /** Equal within the tolerance, or both the same infinity, or both NaN. */
-void expectClose (const std::vector<float>& expected, const std::vector<float>& actual, const std::string& what)
+void expectClose (const std::vector<float>& expected, const std::vector<float>& actual, float tolerance, const std::string& what)
 {
     ASSERT_EQ (expected.size(), actual.size());
 
@@ -138,7 +228,7 @@ void expectClose (const std::vector<float>& expected, const std::vector<float>& 
         if (expected[i] == actual[i] || (std::isnan (expected[i]) && std::isnan (actual[i])))
             continue;
 
-        ASSERT_NEAR (expected[i], actual[i], pathTolerance) << what << " sample " << i;
+        ASSERT_NEAR (expected[i], actual[i], tolerance) << what << " sample " << i;
     }
 }
 
@@ -148,17 +238,18 @@ void expectNearOrBothNan (float expected, float actual, float tolerance, const s
         EXPECT_NEAR (expected, actual, tolerance) << what;
 }
 
-void expectSameStage (const TriodeStage& expected, const TriodeStage& actual, const std::string& what)
+/** The stage states within the tolerance; plate and supply are volts, a few hundred of them. */
+void expectSameStage (const TriodeStage& expected, const TriodeStage& actual, float tolerance, const std::string& what)
 {
-    expectNearOrBothNan (expected.sagDepth, actual.sagDepth, pathTolerance, what);
-    expectNearOrBothNan (expected.sagFollower.state, actual.sagFollower.state, pathTolerance, what);
-    expectNearOrBothNan (expected.tone.state, actual.tone.state, pathTolerance, what);
+    expectNearOrBothNan (expected.sagDepth, actual.sagDepth, tolerance, what);
+    expectNearOrBothNan (expected.sagFollower.state, actual.sagFollower.state, tolerance, what);
+    expectNearOrBothNan (expected.tone.state, actual.tone.state, tolerance, what);
 
     for (auto triode : { &TriodeStage::triodeA, &TriodeStage::triodeB })
     {
-        expectNearOrBothNan ((expected.*triode).lastPlate, (actual.*triode).lastPlate, 1e-3f, what);   // volts
-        expectNearOrBothNan ((expected.*triode).lastGrid, (actual.*triode).lastGrid, pathTolerance, what);
-        expectNearOrBothNan ((expected.*triode).lastSupply, (actual.*triode).lastSupply, 1e-3f, what);
+        expectNearOrBothNan ((expected.*triode).lastPlate, (actual.*triode).lastPlate, 1000.0f * tolerance, what);
+        expectNearOrBothNan ((expected.*triode).lastGrid, (actual.*triode).lastGrid, 10.0f * tolerance, what);
+        expectNearOrBothNan ((expected.*triode).lastSupply, (actual.*triode).lastSupply, 1000.0f * tolerance, what);
     }
 }
 
@@ -178,68 +269,62 @@ TEST (LaneKernelSets, ThePortableSetIsAlwaysThereAndTheBestComesFirst)
     EXPECT_EQ (&lanes::currentKernels(), &lanes::bestKernels());
 }
 
-// Two seconds at 192 kHz in blocks of the road's size, so that the sag's feedback has long enough
-// to turn any difference in rounding into a visible one; mono and stereo, two and three bands
-// (stereo runs four and six lanes, padded to the vector's width; mono keeps the scalar chains).
-TEST_P (LaneKernels, ChordTriodeMatchesTheScalarStepOverALongRender)
+/** The long render with a NaN late in the input: from there the chord's splitter hands NaN to
+    every band, and the single band's stages take their cut-off branch lane by lane. */
+LongRender longRenderWithNan (int channels)
 {
-    constexpr int blockBase = 512;
+    LongRender render (96000, channels);
+    render.input[0][(size_t) (render.n * 4 * 9 / 10)] = std::numeric_limits<float>::quiet_NaN();
+    return render;
+}
 
-    for (int channels : { 1, 2 })
+// Two seconds at 192 kHz, so that the sag's feedback has long enough to turn a difference in
+// rounding into a visible one. The kernels work each step's table coordinates out in another
+// order than the scalar step (fewer steps between one sample's sag and the next), so the two
+// agree to within rounding, not bit for bit.
+TEST_P (LaneKernels, TriodeStagesFollowTheScalarStepOverALongRender)
+{
+    for (const auto& path : triodePaths)
     {
-        for (int bandCount : { 2, 3 })
-        {
-            const auto what = std::string (lanes::currentKernels().name) + " channels " + std::to_string (channels)
-                            + " bands " + std::to_string (bandCount);
-            LongRender render (96000, channels);
+        const auto what = std::string (lanes::currentKernels().name) + " " + path.name();
+        const auto render = longRenderWithNan (path.channels);
+        TriodeEngine scalar (path.bandCount), vector (path.bandCount);
+        const auto expected = renderThrough (scalar, render, true);
+        const auto actual = renderThrough (vector, render, false);
 
-            // Late in the render a NaN reaches the splitter, which hands NaN to every band from
-            // then on: the stages must take their cut-off branch lane by lane.
-            render.input[0][(size_t) (render.n * 4 * 9 / 10)] = std::numeric_limits<float>::quiet_NaN();
+        for (int c = 0; c < path.channels; ++c)
+            expectClose (expected[(size_t) c], actual[(size_t) c], stepTolerance, what + " channel " + std::to_string (c));
 
-            BandEngine scalar (bandCount), vector (bandCount);
-            auto expected = render.input, actual = render.input;
+        const auto expectedStages = scalar.usedStages (path.channels), actualStages = vector.usedStages (path.channels);
 
-            for (int start = 0; start < render.n; start += blockBase)
-            {
-                auto ctx = render.context (true);
-                const auto n = std::min (blockBase, render.n - start);
-                const float* lanePointers[SmoothingLane::count];
-                const float* envelopePointers[2] = { render.envelope[0].data() + start, render.envelope[1].data() + start };
+        for (size_t s = 0; s < expectedStages.size(); ++s)
+            expectSameStage (*expectedStages[s], *actualStages[s], stepTolerance, what + " stage " + std::to_string (s));
+    }
+}
 
-                for (int l = 0; l < SmoothingLane::count; ++l)
-                    lanePointers[l] = render.lanes[(size_t) l].data() + start;
+// Every instruction set runs the same operations in the same order on each lane, so each gives
+// the portable set's samples, NaN included.
+TEST_P (LaneKernels, EveryInstructionSetGivesThePortableSetsSamples)
+{
+    for (const auto& path : triodePaths)
+    {
+        const auto what = std::string (lanes::currentKernels().name) + " " + path.name();
+        const auto render = longRenderWithNan (path.channels);
+        TriodeEngine portable (path.bandCount), tested (path.bandCount);
+        const auto actual = renderThrough (tested, render, false);
 
-                ctx.numSamples = n;
-                ctx.numOversampled = 4 * n;
-                ctx.lanes = lanePointers;
-                ctx.envelope = envelopePointers;
+        lanes::useKernels (&lanes::kernelsAt (lanes::numKernels() - 1));
+        const auto expected = renderThrough (portable, render, false);
 
-                std::vector<std::vector<float>> block (2);
-                float* pointers[2] {};
+        for (int c = 0; c < path.channels; ++c)
+            expectClose (expected[(size_t) c], actual[(size_t) c], pathTolerance, what + " channel " + std::to_string (c));
 
-                for (size_t c = 0; c < 2; ++c)
-                {
-                    block[c].assign (expected[c].begin() + 4 * start, expected[c].begin() + 4 * (start + n));
-                    pointers[c] = actual[c].data() + 4 * start;
-                }
+        const auto expectedStages = portable.usedStages (path.channels), actualStages = tested.usedStages (path.channels);
 
-                scalarChordTriode (ctx, block, scalar);
+        for (size_t s = 0; s < expectedStages.size(); ++s)
+            expectSameStage (*expectedStages[s], *actualStages[s], pathTolerance, what + " stage " + std::to_string (s));
 
-                for (size_t c = 0; c < 2; ++c)
-                    std::copy (block[c].begin(), block[c].end(), expected[c].begin() + 4 * start);
-
-                runChordBands (ctx, pointers, vector.splitters, vector.stages, bandCount);
-            }
-
-            for (int c = 0; c < channels; ++c)
-            {
-                expectClose (expected[(size_t) c], actual[(size_t) c], what + " channel " + std::to_string (c));
-
-                for (size_t slot = 0; slot < 3; ++slot)
-                    expectSameStage (scalar.stages[c][slot], vector.stages[c][slot], what + " slot " + std::to_string (slot));
-            }
-        }
+        lanes::useKernels (&lanes::kernelsAt (GetParam()));
     }
 }
 
@@ -277,7 +362,7 @@ TEST_P (LaneKernels, GoldenTanhMatchesTheScalarKernelForAnyLengthAndNonFiniteSam
             goldenTanhShape (ctx, pointers);
 
             for (size_t c = 0; c < 2; ++c)
-                expectClose (expected[c], actual[c], std::string (lanes::currentKernels().name) + " n " + std::to_string (n)
+                expectClose (expected[c], actual[c], pathTolerance, std::string (lanes::currentKernels().name) + " n " + std::to_string (n)
                                                          + " oversampled " + std::to_string (oversampled));
         }
     }
