@@ -269,6 +269,25 @@ TEST (LaneKernelSets, ThePortableSetIsAlwaysThereAndTheBestComesFirst)
     EXPECT_EQ (&lanes::currentKernels(), &lanes::bestKernels());
 }
 
+/** An engine after a render, and what it rendered. */
+struct Rendered
+{
+    const TriodeEngine& engine;
+    const std::vector<std::vector<float>>& audio;
+};
+
+/** Every channel's samples and every stage the path moved agree within the tolerance. */
+void expectSameRender (const TriodePath& path, const Rendered& expected, const Rendered& actual, float tolerance, const std::string& what)
+{
+    for (size_t c = 0; c < (size_t) path.channels; ++c)
+        expectClose (expected.audio[c], actual.audio[c], tolerance, what + " channel " + std::to_string (c));
+
+    const auto expectedStages = expected.engine.usedStages (path.channels), actualStages = actual.engine.usedStages (path.channels);
+
+    for (size_t s = 0; s < expectedStages.size(); ++s)
+        expectSameStage (*expectedStages[s], *actualStages[s], tolerance, what + " stage " + std::to_string (s));
+}
+
 /** The long render with a NaN late in the input: from there the chord's splitter hands NaN to
     every band, and the single band's stages take their cut-off branch lane by lane. */
 LongRender longRenderWithNan (int channels)
@@ -292,13 +311,7 @@ TEST_P (LaneKernels, TriodeStagesFollowTheScalarStepOverALongRender)
         const auto expected = renderThrough (scalar, render, true);
         const auto actual = renderThrough (vector, render, false);
 
-        for (int c = 0; c < path.channels; ++c)
-            expectClose (expected[(size_t) c], actual[(size_t) c], stepTolerance, what + " channel " + std::to_string (c));
-
-        const auto expectedStages = scalar.usedStages (path.channels), actualStages = vector.usedStages (path.channels);
-
-        for (size_t s = 0; s < expectedStages.size(); ++s)
-            expectSameStage (*expectedStages[s], *actualStages[s], stepTolerance, what + " stage " + std::to_string (s));
+        expectSameRender (path, { scalar, expected }, { vector, actual }, stepTolerance, what);
     }
 }
 
@@ -316,14 +329,7 @@ TEST_P (LaneKernels, EveryInstructionSetGivesThePortableSetsSamples)
         lanes::useKernels (&lanes::kernelsAt (lanes::numKernels() - 1));
         const auto expected = renderThrough (portable, render, false);
 
-        for (int c = 0; c < path.channels; ++c)
-            expectClose (expected[(size_t) c], actual[(size_t) c], pathTolerance, what + " channel " + std::to_string (c));
-
-        const auto expectedStages = portable.usedStages (path.channels), actualStages = tested.usedStages (path.channels);
-
-        for (size_t s = 0; s < expectedStages.size(); ++s)
-            expectSameStage (*expectedStages[s], *actualStages[s], pathTolerance, what + " stage " + std::to_string (s));
-
+        expectSameRender (path, { portable, expected }, { tested, actual }, pathTolerance, what);
         lanes::useKernels (&lanes::kernelsAt (GetParam()));
     }
 }
