@@ -3,8 +3,8 @@
 // built for different instruction sets never share a compiled function.
 //
 // Every policy offers the same operations on a float vector F of W lanes and a mask M. There is
-// no fused multiply-add anywhere: each lane rounds exactly as the scalar code does, so every
-// policy gives the same numbers.
+// no fused multiply-add anywhere: each lane rounds exactly as the portable policy's float does,
+// so every policy gives the same numbers.
 //
 // min (a, b) is a < b ? a : b and max (a, b) is a > b ? a : b, as the x86 instructions are: with
 // a NaN the second operand comes out, which the kernels rely on to keep NaN out of the tables.
