@@ -274,16 +274,30 @@ struct TableLookup
             return r;
     }
 
+    /** highOnly: every supply of the run is known to stay in the high table. */
+    template <bool highOnly>
     ZEQGRIT_LANES_INLINE Row row (const SupplyLine& line, const P& sagDepth) const
     {
         Row result;
         result.supply = line.supply + line.supplySlope * sagDepth;
-        result.useLow = lanesLess (result.supply, lowSupplyMax);
+        P r, top;
+
+        if constexpr (highOnly)
+        {
+            result.useLow = lanesLess (zero, zero);
+            r = line.highRow + line.highRowSlope * sagDepth;
+            top = highRowsTop;
+        }
+        else
+        {
+            result.useLow = lanesLess (result.supply, lowSupplyMax);
+            r = select (result.useLow, line.lowRow + line.lowRowSlope * sagDepth, line.highRow + line.highRowSlope * sagDepth);
+            top = select (result.useLow, lowRowsTop, highRowsTop);
+        }
 
         // Held to the table's rows; the operand order sends a NaN to the lowest row, as the
         // scalar lookup does.
-        const auto r = select (result.useLow, line.lowRow + line.lowRowSlope * sagDepth, line.highRow + line.highRowSlope * sagDepth);
-        const auto held = lanesMax (lanesMin (select (result.useLow, lowRowsTop, highRowsTop), r), zero);
+        const auto held = lanesMax (lanesMin (top, r), zero);
         const auto ri = lanesIndex (lanesMin (held, rowsBelowLast));
 
         for (int q = 0; q < R; ++q)
@@ -297,6 +311,7 @@ struct TableLookup
     /** The bilinear plate voltage at a column coordinate, or the supply where the column is not
         above 0: the grid is at or below gridMin, cut off (NaN among it). `inside`: every column
         is known to lie below the last column when it is above 0. */
+    template <bool highOnly>
     ZEQGRIT_LANES_INLINE P plate (const P& column, const Row& row, bool inside) const
     {
         // Cut-off lanes still compute an index, held inside the table; their value is replaced
@@ -309,8 +324,13 @@ struct TableLookup
         P t0, t1, t2, t3;
 
         for (int q = 0; q < R; ++q)
-            Isa::fetchCell (low, high, Isa::laneBits (row.useLow.m[q]), Isa::addIndex (row.start.i[q], ci.i[q]),
-                            t0.v[q], t1.v[q], t2.v[q], t3.v[q]);
+        {
+            if constexpr (highOnly)
+                Isa::fetchCell (high, high, 0, Isa::addIndex (row.start.i[q], ci.i[q]), t0.v[q], t1.v[q], t2.v[q], t3.v[q]);
+            else
+                Isa::fetchCell (low, high, Isa::laneBits (row.useLow.m[q]), Isa::addIndex (row.start.i[q], ci.i[q]),
+                                t0.v[q], t1.v[q], t2.v[q], t3.v[q]);
+        }
 
         // The four corners' weights are ready before the cell arrives, which leaves a multiply
         // and two adds after it.
@@ -367,9 +387,9 @@ struct Conduction
 // per base sample, and the supply's table row as a line in the sag depth beside it. The grid
 // voltages are kept as table columns, the last one turned back into volts when the run ends. The
 // results match the scalar step's to within rounding.
-template <class Isa, int R>
-void twinTriodeRun (zeqgrit::lanes::TriodeLaneStages& stages, const zeqgrit::lanes::TriodeLaneTables& tables,
-                    const zeqgrit::lanes::TriodeLaneRun& run)
+template <class Isa, int R, bool highOnly>
+void twinTriodeSteps (zeqgrit::lanes::TriodeLaneStages& stages, const zeqgrit::lanes::TriodeLaneTables& tables,
+                      const zeqgrit::lanes::TriodeLaneRun& run)
 {
     using P = Pack<Isa, R>;
     constexpr int stride = zeqgrit::lanes::maxLanes;
@@ -481,13 +501,13 @@ void twinTriodeRun (zeqgrit::lanes::TriodeLaneStages& stages, const zeqgrit::lan
 
             if constexpr (Isa::pairedHalves && R == 1)
             {
-                rowA = lookup.row (supplyAB, P { { Isa::lowHalves (sigma.v[0], sigma.v[0]) } });
+                rowA = lookup.template row<highOnly> (supplyAB, P { { Isa::lowHalves (sigma.v[0], sigma.v[0]) } });
                 rowB = lookup.upperHalf (rowA);
             }
             else
             {
-                rowA = lookup.row (supplyA, sigma);
-                rowB = lookup.row (supplyB, sigma);
+                rowA = lookup.template row<highOnly> (supplyA, sigma);
+                rowB = lookup.template row<highOnly> (supplyB, sigma);
             }
 
             // A knee of 0 passes the sample unchanged (the single-band path), as the scalar step.
@@ -510,7 +530,7 @@ void twinTriodeRun (zeqgrit::lanes::TriodeLaneStages& stages, const zeqgrit::lan
                                quadraticPositiveA * sigmaSquared + (linear * denominatorPositiveA * sigma + (constant * denominatorPositiveA + denominatorOffsetA)),
                                quadraticNegativeA * sigmaSquared + (linear * denominatorNegativeA * sigma + (constant * denominatorNegativeA + denominatorOffsetA)));
             });
-            const auto plateA = lookup.plate (lastColumnA, rowA, inside);
+            const auto plateA = lookup.template plate<highOnly> (lastColumnA, rowA, inside);
 
             const auto delta = delta0 + deltaSlope * sigma;
             const auto toneBefore = tone;
@@ -533,7 +553,7 @@ void twinTriodeRun (zeqgrit::lanes::TriodeLaneStages& stages, const zeqgrit::lan
                 lastColumnB = conductionB.column (columnB.at (w, positive), [&] { return denominatorB.at (w, positive); });
             }
 
-            const auto plateB = lookup.plate (lastColumnB, rowB, inside);
+            const auto plateB = lookup.template plate<highOnly> (lastColumnB, rowB, inside);
             const auto swingB = plateB - b.quiescentPlate;
             const auto yB = swingB * b.normalisation;
 
@@ -564,6 +584,30 @@ void twinTriodeRun (zeqgrit::lanes::TriodeLaneStages& stages, const zeqgrit::lan
     tone.store (stages.toneState);
     sagState.store (stages.sagState);
     sagDepth.store (stages.sagDepth);
+}
+
+/** Whether every supply of the run stays in the high table at any sag depth. The supply falls as
+    the depth rises, so it is enough that it does at full depth, worked out as the kernel does:
+    then no lane ever picks the low table. (Starve leaves the supply high, as by default, or not.) */
+inline bool suppliesStayHigh (const zeqgrit::lanes::TriodeLaneTables& tables, const zeqgrit::lanes::TriodeLaneRun& run)
+{
+    const auto staysHigh = [&] (float supply) { return ! (supply + (0.0f - supply * laneSagSupplyDepth) * 1.0f < tables.lowSupplyMax); };
+
+    for (int base = 0; base < run.numBase; ++base)
+        if (! staysHigh (run.supplyBase[base] * laneTriodeASupplyRatio) || ! staysHigh (run.supplyBase[base]))
+            return false;
+
+    return true;
+}
+
+template <class Isa, int R>
+void twinTriodeRun (zeqgrit::lanes::TriodeLaneStages& stages, const zeqgrit::lanes::TriodeLaneTables& tables,
+                    const zeqgrit::lanes::TriodeLaneRun& run)
+{
+    if (suppliesStayHigh (tables, run))
+        twinTriodeSteps<Isa, R, true> (stages, tables, run);
+    else
+        twinTriodeSteps<Isa, R, false> (stages, tables, run);
 }
 
 /** The shapers' rational tanh, lane by lane. */
