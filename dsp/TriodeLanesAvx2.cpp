@@ -19,7 +19,8 @@ namespace
 
 void twinTriode (TriodeLaneStages& stages, const TriodeLaneTables& tables, const TriodeLaneRun& run, int numLanes)
 {
-    // Up to four stages fit one 128-bit vector, which is as quick and needs no padding lanes.
+    // Up to four stages fit one 128-bit vector, which is as quick; two leave its upper lanes free
+    // for triode B's row.
     if (numLanes <= 2)
         twinTriodeRun<IsaSse2TwoLanes, 1> (stages, tables, run);
     else if (numLanes <= 4)
