@@ -2,6 +2,8 @@
 // translation unit, after its intrinsics header: everything here has internal linkage, so units
 // built for different instruction sets never share a compiled function.
 //
+// The including unit brings <cstring> beside its intrinsics header.
+//
 // Every policy offers the same operations on a float vector F of W lanes and a mask M. There is
 // no fused multiply-add anywhere: each lane rounds exactly as the portable policy's float does,
 // so every policy gives the same numbers.
@@ -124,7 +126,15 @@ struct IsaSse2
     static I addIndex (I a, I b) { return _mm_add_epi32 (a, b); }
     static I rowStart (I row) { return _mm_add_epi32 (_mm_slli_epi32 (row, 9), _mm_slli_epi32 (row, 8)); }
 
-    static __m128 pairAt (const float* p) { return _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (p))); }
+    /** The two floats at p in the low lanes, in one load. p is only as aligned as a float, and
+        the floats are no double: they are copied as bytes, which the compiler makes the same
+        single load, defined for any address. */
+    static __m128 pairAt (const float* p)
+    {
+        double pair;
+        std::memcpy (&pair, p, sizeof (pair));
+        return _mm_castpd_ps (_mm_set_sd (pair));
+    }
 
     /** Both rows' pairs of four cells: t0, t1 from the pairs at p[l], t2, t3 from p[l] + one row. */
     ZEQGRIT_LANES_INLINE static void gatherPairs (const float* const* p, F& t0, F& t1, F& t2, F& t3)

@@ -2,6 +2,7 @@
 
 #include "dsp/TriodeLanes.h"
 
+#include <cstring>
 #include <immintrin.h>
 
 #define ZEQGRIT_LANES_X86 1
