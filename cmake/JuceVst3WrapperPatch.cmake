@@ -1,9 +1,12 @@
 # Compiles the framework's VST3 wrapper from a patched copy in the build folder instead of Debian's
-# file: cmake/juce-vst3-private-data.patch says why. Included after find_package(JUCE), for
-# every platform. The copy is rewritten only when its text changes, so a configure does not make
-# the wrapper compile again.
+# file: the patches, applied in this order, say why (juce-vst3-private-data.patch: damaged host
+# chunks; juce-vst3-discrete-steps.patch: switches and choices hold their steps). Included after
+# find_package(JUCE), for every platform. The copy is rewritten only when its text changes, so a
+# configure does not make the wrapper compile again.
 
-set(zeqgrit_juce_patch "${CMAKE_CURRENT_LIST_DIR}/juce-vst3-private-data.patch")
+set(zeqgrit_juce_patches
+    "${CMAKE_CURRENT_LIST_DIR}/juce-vst3-private-data.patch"
+    "${CMAKE_CURRENT_LIST_DIR}/juce-vst3-discrete-steps.patch")
 set(zeqgrit_juce_client "${JUCE_MODULES_DIR}/juce_audio_plugin_client")
 set(zeqgrit_juce_copy "${CMAKE_BINARY_DIR}/juce-patched")
 set(zeqgrit_juce_stage "${CMAKE_BINARY_DIR}/juce-patched-stage")
@@ -19,22 +22,25 @@ file(MAKE_DIRECTORY "${zeqgrit_juce_stage}/juce_audio_plugin_client/VST3")
 file(COPY_FILE "${zeqgrit_juce_client}/VST3/juce_VST3_Wrapper.cpp"
                "${zeqgrit_juce_stage}/juce_audio_plugin_client/VST3/juce_VST3_Wrapper.cpp")
 
-# No fuzz: the lines around the change must stand exactly as they did, or the change is looked at
+# No fuzz: the lines around each change must stand exactly as they did, or the change is looked at
 # again rather than patched over.
-execute_process(
-    COMMAND "${ZEQGRIT_PATCH_PROGRAM}" --batch --forward --fuzz=0 --no-backup-if-mismatch -p1
-            -i "${zeqgrit_juce_patch}"
-    WORKING_DIRECTORY "${zeqgrit_juce_stage}"
-    RESULT_VARIABLE zeqgrit_patch_result
-    OUTPUT_VARIABLE zeqgrit_patch_output
-    ERROR_VARIABLE zeqgrit_patch_output)
+foreach(zeqgrit_juce_patch IN LISTS zeqgrit_juce_patches)
+    execute_process(
+        COMMAND "${ZEQGRIT_PATCH_PROGRAM}" --batch --forward --fuzz=0 --no-backup-if-mismatch -p1
+                -i "${zeqgrit_juce_patch}"
+        WORKING_DIRECTORY "${zeqgrit_juce_stage}"
+        RESULT_VARIABLE zeqgrit_patch_result
+        OUTPUT_VARIABLE zeqgrit_patch_output
+        ERROR_VARIABLE zeqgrit_patch_output)
 
-if(NOT zeqgrit_patch_result EQUAL 0)
-    message(FATAL_ERROR "cmake/juce-vst3-private-data.patch no longer applies to "
-                        "${zeqgrit_juce_client}/VST3/juce_VST3_Wrapper.cpp: Debian's JUCE has changed. "
-                        "Check whether the framework now checks its private data itself (then "
-                        "drop the patch) or remake the patch against the new file.\n${zeqgrit_patch_output}")
-endif()
+    if(NOT zeqgrit_patch_result EQUAL 0)
+        get_filename_component(zeqgrit_patch_name "${zeqgrit_juce_patch}" NAME)
+        message(FATAL_ERROR "cmake/${zeqgrit_patch_name} no longer applies to "
+                            "${zeqgrit_juce_client}/VST3/juce_VST3_Wrapper.cpp: Debian's JUCE has changed. "
+                            "Check whether the framework now does what the patch does (then drop "
+                            "the patch) or remake the patch against the new file.\n${zeqgrit_patch_output}")
+    endif()
+endforeach()
 
 # The wrapper includes its neighbours by relative path ("../utility/..."), so they come along.
 file(MAKE_DIRECTORY "${zeqgrit_juce_copy}/juce_audio_plugin_client/VST3")
@@ -64,4 +70,4 @@ set_property(TARGET juce_audio_plugin_client_VST3 PROPERTY INTERFACE_SOURCES "${
 
 # A new framework file or a changed patch configures again.
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-             "${zeqgrit_juce_patch}" "${zeqgrit_juce_client}/VST3/juce_VST3_Wrapper.cpp")
+             ${zeqgrit_juce_patches} "${zeqgrit_juce_client}/VST3/juce_VST3_Wrapper.cpp")

@@ -19,19 +19,6 @@ constexpr const char* privateDataTag = "JUCEPrivateData";
 constexpr size_t privateDataTagBytes = 15;
 constexpr size_t lengthBytes = 8;
 
-// The hosting layer wraps the component's chunk in an XML of its own; a DAW stores the chunk alone.
-juce::MemoryBlock componentChunk (juce::AudioPluginInstance& plugin)
-{
-    juce::MemoryBlock wrapped, chunk;
-    plugin.getStateInformation (wrapped);
-
-    if (const auto xml = juce::AudioProcessor::getXmlFromBinary (wrapped.getData(), (int) wrapped.getSize()))
-        if (auto* component = xml->getChildByName ("IComponent"))
-            chunk.fromBase64Encoding (component->getAllSubText());
-
-    return chunk;
-}
-
 void restoreComponentChunk (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& chunk)
 {
     juce::XmlElement xml ("VST3PluginState");

@@ -24,6 +24,18 @@ juce::AudioProcessorParameter* findHostedParameter (juce::AudioPluginInstance& p
     return nullptr;
 }
 
+juce::MemoryBlock componentChunk (juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock wrapped, chunk;
+    plugin.getStateInformation (wrapped);
+
+    if (const auto xml = juce::AudioProcessor::getXmlFromBinary (wrapped.getData(), (int) wrapped.getSize()))
+        if (auto* component = xml->getChildByName ("IComponent"))
+            chunk.fromBase64Encoding (component->getAllSubText());
+
+    return chunk;
+}
+
 int runHostTool (const juce::StringArray& arguments, juce::String& output)
 {
     // Through a shell that waits for the host and exits with its status: the framework reports 0

@@ -10,6 +10,10 @@ std::unique_ptr<juce::AudioPluginInstance> loadBuiltBundle (double sampleRate = 
 /** The host-visible parameter with this name, or null. */
 juce::AudioProcessorParameter* findHostedParameter (juce::AudioPluginInstance&, const juce::String& name);
 
+/** The plug-in's own state chunk, as a DAW stores it: the hosting layer wraps it in an XML of its
+    own. */
+juce::MemoryBlock componentChunk (juce::AudioPluginInstance&);
+
 /** Runs the project's command-line host (zeqgrit-host) with these arguments; returns its exit
     code and fills its standard output. */
 int runHostTool (const juce::StringArray& arguments, juce::String& output);
