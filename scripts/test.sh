@@ -25,3 +25,13 @@ cmake -S . -B build-rtsan -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_C_COMPILER=clang-22 -DCMAKE_CXX_COMPILER=clang++-22 -DZEQGRIT_RTSAN=ON
 cmake --build build-rtsan -j "$jobs" --target zeqgrit-tests-road
 ctest --test-dir build-rtsan --output-on-failure -L road
+
+# The road (once on every lane set), the DSP blocks, the capture runtime with every model and every
+# broken file, the host state with its damaged chunks, the presets and the usage file with their
+# hostile files, built again with AddressSanitizer and UndefinedBehaviorSanitizer: any report ends
+# the test that made it. GCC's, as the release is built: its intrinsics headers read through typed
+# pointers, so an intrinsic given a misaligned address shows up too.
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ -DZEQGRIT_ASAN=ON
+cmake --build build-asan -j "$jobs" --target zeqgrit-sanitized-tests
+UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build-asan --output-on-failure -j "$jobs" -L sanitized
